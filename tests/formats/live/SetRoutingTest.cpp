@@ -175,16 +175,22 @@ TEST(LiveSetRouting, TracksTakeTheInputsTheSetGaveThem) {
         return track;
     };
     SetXml set;
-    set.tracks = {audio("1", "Voice", "AudioIn/External/M1"),
-                  audio("2", "Quiet", "AudioIn/None"),
-                  audio("3", "Resample", "AudioIn/Track.1/PostFxOut"),
-                  audio("4", "Pair", "AudioIn/External/S1"),
-                  midi("5", "Keys", "MidiIn/None"),
-                  midi("6", "Lead", "MidiIn/External.All/3"),
-                  midi("7", "Any", "MidiIn/External.All/-1"),
-                  TrackXml{.id = "8", .name = "Silent"}};
+    set.tracks = {audio("1", "Voice", "AudioIn/External/M1"), audio("2", "Quiet", "AudioIn/None"),
+                  audio("3", "Resample", "AudioIn/Track.1/PostFxOut"), audio("4", "Pair", "AudioIn/External/S1"),
+                  midi("5", "Keys", "MidiIn/None"), midi("6", "Lead", "MidiIn/External.All/3"),
+                  midi("7", "Any", "MidiIn/External.All/-1"), TrackXml{.id = "8", .name = "Silent"},
+                  // Resampling the main output, as Live 12 and the Live before it name it.
+                  audio("9", "Main", "AudioIn/Main"), audio("10", "Master", "AudioIn/Master"),
+                  // MIDI from a track that the set does not hold, and from the track itself.
+                  midi("11", "Lost", "MidiIn/Track.99/TrackOut"), midi("12", "Self", "MidiIn/Track.12/TrackOut")};
     const Path source = folder.write("Inputs.als", asBytes(set.xml()));
-    Converter::convert(source, folder / "out/Inputs.als");
+    const ConversionResult toLive = Converter::convert(source, folder / "out/Inputs.als");
+    EXPECT_THAT(toLive.warnings, Not(Contains(HasSubstr("its audio input"))));
+    EXPECT_THAT(toLive.warnings,
+                testing::IsSupersetOf({"Lost: its MIDI input 'MidiIn/Track.99/TrackOut' from a track that the set does "
+                                       "not hold not read: it takes no MIDI input",
+                                       "Self: its MIDI input 'MidiIn/Track.12/TrackOut' from itself not read: it takes "
+                                       "no MIDI input"}));
 
     const XmlDocument written = writtenSet(folder / "out/Inputs.als");
     const auto tracks = tracksOf(written);
@@ -199,16 +205,25 @@ TEST(LiveSetRouting, TracksTakeTheInputsTheSetGaveThem) {
     const XmlElement prototype = live.root().child("LiveSet/Tracks/MidiTrack/DeviceChain");
     EXPECT_THAT(
         inputs,
-        ElementsAre(Pair("Any", "MidiIn/External.All/-1 | Ext: All Ins | "), Pair("Keys", "MidiIn/None | No Input | "),
-                    Pair("Lead", "MidiIn/External.All/3 | Ext: All Ins | Ch. 4"),
-                    Pair("Pair", "AudioIn/External/S1 | Ext. In | 3/4"), Pair("Quiet", "AudioIn/None | No Input | "),
-                    Pair("Resample", fmt::format("AudioIn/Track.{}/PostFxOut | Voice | Post FX", voiceId)),
-                    Pair("Silent", routeOf(prototype.child("MidiInputRouting"))),
-                    Pair("Voice", "AudioIn/External/M1 | Ext. In | 2")));
+        ElementsAre(
+            Pair("Any", "MidiIn/External.All/-1 | Ext: All Ins | "), Pair("Keys", "MidiIn/None | No Input | "),
+            Pair("Lead", "MidiIn/External.All/3 | Ext: All Ins | Ch. 4"), Pair("Lost", "MidiIn/None | No Input | "),
+            Pair("Main", "AudioIn/Main | Resampling | "), Pair("Master", "AudioIn/Main | Resampling | "),
+            Pair("Pair", "AudioIn/External/S1 | Ext. In | 3/4"), Pair("Quiet", "AudioIn/None | No Input | "),
+            Pair("Resample", fmt::format("AudioIn/Track.{}/PostFxOut | Voice | Post FX", voiceId)),
+            Pair("Self", "MidiIn/None | No Input | "), Pair("Silent", routeOf(prototype.child("MidiInputRouting"))),
+            Pair("Voice", "AudioIn/External/M1 | Ext. In | 2")));
     for (const std::string name : {"Keys", "Silent"})
         EXPECT_EQ(routeOf(tracks.at(name).child("DeviceChain/AudioInputRouting")),
                   routeOf(prototype.child("AudioInputRouting")))
             << name;
+
+    // Another target is told of the tracks that take another's audio, as of those that take its MIDI.
+    const ConversionResult dawproject = Converter::convert(source, folder / "out/Inputs.dawproject");
+    EXPECT_THAT(dawproject.notCarried,
+                Contains("3 tracks that take their audio from another track or the main output (they play only their "
+                         "own clips: DAWproject has no audio from one track to another)"));
+    EXPECT_THAT(toLive.notCarried, Not(Contains(HasSubstr("audio from another track"))));
 }
 
 // Launching the second or the third scene leaves the track playing; the others stop it.
