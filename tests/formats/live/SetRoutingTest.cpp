@@ -2,6 +2,7 @@
 // launcher slots stop their track, and the references that Live's own sets hold.
 #include <fmt/format.h>
 
+#include "base/Collections.h"
 #include "files/ZipReader.h"
 #include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/live/LiveSetXml.h"
@@ -9,6 +10,7 @@
 #include "pipeline/Converter.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
+#include "support/RealSongs.h"
 #include "support/Testing.h"
 
 namespace trell {
@@ -224,6 +226,57 @@ TEST(LiveSetRouting, TracksTakeTheInputsTheSetGaveThem) {
                 Contains("3 tracks that take their audio from another track or the main output (they play only their "
                          "own clips: DAWproject has no audio from one track to another)"));
     EXPECT_THAT(toLive.notCarried, Not(Contains(HasSubstr("audio from another track"))));
+}
+
+// The audio input of each audio and MIDI track, and the MIDI input of each MIDI track, by the track's name, as "<name>
+// <routing>"; a track taken from is named by its name, and the main output by the name Live 12 gives it.
+std::map<std::string, std::string> inputsByName(const XmlDocument& set) {
+    const std::vector<XmlElement> tracks = set.root().child("LiveSet/Tracks").kids();
+    std::map<std::string, std::string> names;
+    for (const XmlElement track : tracks)
+        names.emplace(track.attr("Id").value_or(""), track.value("Name/EffectiveName").value_or(""));
+    std::map<std::string, std::string> inputs;
+    for (const XmlElement track : tracks) {
+        const bool midi = track.name() == "MidiTrack";
+        if (!midi && track.name() != "AudioTrack") continue;
+        for (const std::string routing : {"AudioInputRouting", "MidiInputRouting"}) {
+            if (!midi && routing == "MidiInputRouting") continue;
+            std::string target(track.child("DeviceChain/" + routing).value("Target").value_or(""));
+            if (target.empty()) continue;
+            if (target.starts_with("AudioIn/Master")) target.replace(0, 14, "AudioIn/Main");
+            if (const size_t from = target.find("/Track."); from != std::string::npos) {
+                const size_t id = from + 7, slash = target.find('/', id);
+                const std::string* name = findValue(names, target.substr(id, slash - id));
+                target.replace(from + 1, slash - from - 1, "'" + (name ? *name : "?") + "'");
+            }
+            inputs.emplace(fmt::format("{} {}", track.value("Name/EffectiveName").value_or(""), routing), target);
+        }
+    }
+    return inputs;
+}
+
+// Every track of every real set takes what it took once written again: the interface's inputs, another track, the main
+// output it resamples, or none.
+TEST(LiveSetRouting, EveryRealSetsTracksTakeTheirInputsThroughLive) {
+    if (!isFolder(realSongsFolder() / "live")) GTEST_SKIP() << "no real Live sets at hand";
+    const Scratch folder;
+    int sets = 0;
+    for (const Path& songFolder : listFolder(realSongsFolder() / "live")) {
+        if (!isFolder(songFolder)) continue;
+        for (const Path& set : listFolder(songFolder)) {
+            if (pathExtension(set) != "als") continue;
+            const Path out = folder / std::to_string(++sets) / fileName(set);
+            const ConversionResult result = Converter::convert(set, out);
+            EXPECT_THAT(result.warnings, Not(Contains(HasSubstr("input '")))) << fileName(set);
+            const auto source = inputsByName(writtenSet(set));
+            const auto written = inputsByName(writtenSet(out));
+            for (const auto& [track, input] : source) {
+                const std::string* kept = findValue(written, track);
+                EXPECT_EQ(kept ? *kept : "(not written)", input) << fileName(set) << ": " << track;
+            }
+        }
+    }
+    EXPECT_GT(sets, 0);
 }
 
 // Launching the second or the third scene leaves the track playing; the others stop it.
