@@ -349,6 +349,41 @@ TEST(LiveSetConversion, LaunchesALoopedClipFromItsStartMarker) {
     expectLaunchedFromFour(Converter::read(folder / "out/Start.dawproject", folder / "read"), "DAWproject");
 }
 
+// A launcher clip that plays at its own speed from a second of its file past the start is held in DAWproject by a clip
+// around its part of the file, which counts the loop and the start marker in its own times: back in Live the clip
+// loops over the same seconds and starts at the same one, wherever the marker lies.
+TEST(LiveSetConversion, KeepsTheSecondsALauncherClipLoopsThroughDAWproject) {
+    const StandInHome home;
+    const Scratch folder;
+    const Path wav = writeSineWav(folder / "Samples/loop.wav", 8);
+    const struct { double loopStart, loopEnd, startRelative; } cases[] = {{1, 3, 0}, {1, 3, 0.5}, {2, 4, -1}};
+    std::vector<TrackXml> tracks;
+    for (const auto& each : cases) {
+        TrackXml& track = tracks.emplace_back(TrackXml{.element = "AudioTrack",
+                                                       .id = std::to_string(tracks.size() + 1),
+                                                       .name = fmt::format("From {}", each.startRelative)});
+        track.sequencer =
+            slots({audioClip(fileRef(wav.string()), loop(each.loopStart, each.loopEnd, each.startRelative, true),
+                             setting("IsWarped", "false"))});
+    }
+    SetXml set;
+    set.tracks = tracks;
+    set.rest = R"(<Scenes><Scene Id="0"><Name Value="A"/></Scene></Scenes>)";
+    const Path source = folder.write("Seconds.als", asBytes(set.xml()));
+    Converter::convert(source, folder / "Seconds.dawproject");
+    Converter::convert(folder / "Seconds.dawproject", folder / "out/Seconds.als");
+    const XmlDocument written = XmlDocument::parse(Gzip::decompress(readFile(folder / "out/Seconds.als"), 1 << 30));
+    std::vector<std::string> loops;
+    for (const XmlElement& clip : written.root().descendants("AudioClip")) {
+        if (clip.parent().name() != "Value") continue;
+        const XmlElement looped = clip.child("Loop");
+        loops.push_back(fmt::format("{} {} {}", looped.value("LoopStart").value_or("-"),
+                                    looped.value("LoopEnd").value_or("-"),
+                                    looped.value("StartRelative").value_or("-")));
+    }
+    EXPECT_THAT(loops, ElementsAre("1 3 0", "1 3 0.5", "2 4 -1"));
+}
+
 // A launcher clip whose start marker lies before its loop, as Live freezes clips, plays from the marker once and then
 // loops: 0 2 4 6, then 4 6 again and again. It is kept so in every target that holds launcher clips, and on a timeline
 // it plays so from the start of its scene.

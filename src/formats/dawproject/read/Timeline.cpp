@@ -203,6 +203,12 @@ std::optional<ClipFacts> TimelineReader::clipFacts(XmlElement element, const Cli
         facts.loop = std::pair(loopStart, loopEnd);
     } else if (context.slot) {
         facts.loop = context.parentLoop;
+        // The enclosing clip counts its loop in the times of its own content, in which this clip's content begins at
+        // its time with its play start.
+        if (facts.loop && context.parentEl && facts.contentUnit == context.unit) {
+            const double shift = numberAt(element, "playStart", 0) - t;
+            facts.loop = std::pair(facts.loop->first + shift, facts.loop->second + shift);
+        }
     }
     if (context.slot) {
         facts.track = context.slot->first;
@@ -381,18 +387,22 @@ void TimelineReader::putInSlot(const std::pair<TrackPtr, int>& slot, Clip clip) 
 void TimelineReader::nestedClips(XmlElement part, const ClipFacts& facts, const ClipContext& context) {
     std::vector<XmlElement> nested;
     nestedClipsOf(part, nested);
+    // The beat at which the content's time 0 lies: its play start is counted in the content's unit.
+    const TempoMap& tempo = transport_.tempo;
+    const double origin = facts.contentUnit == "seconds" ? tempo.s2b(tempo.b2s(facts.start) - facts.playStart)
+                                                         : facts.start - facts.playStart;
     for (const XmlElement& inner : nested) {
         double time = numberAt(inner, "time", 0);
-        if (facts.contentUnit == "seconds") time = transport_.tempo.s2b(time);
+        if (facts.contentUnit == "seconds") time = tempo.s2b(time);
         // A clip of unknown length still plays only within the clips around it.
         std::optional<std::pair<double, double>> window = context.window;
         if (facts.duration) {
-            if ((facts.start - facts.playStart) + time >= facts.start + *facts.duration - 1e-9) continue;
+            if (origin + time >= facts.start + *facts.duration - 1e-9) continue;
             window = std::pair(facts.start, facts.start + *facts.duration);
         }
         clip(inner, {.trackID = context.trackID,
                      .unit = facts.contentUnit,
-                     .offset = facts.start - facts.playStart,
+                     .offset = origin,
                      .slot = facts.slot,
                      .window = window,
                      .parentName = facts.name,

@@ -67,10 +67,13 @@ void TimelineReader::audio(XmlElement element, const ClipFacts& given, XmlElemen
         audioMissing(c, fileElement);
         return;
     }
-    // A looped launcher clip that starts before its loop holds what it plays from there to the loop's end.
+    // A looped launcher clip that starts before its loop holds what it plays from there to the loop's end, and one
+    // that starts inside it the whole loop.
     const double leadIn = c.leadIn();
-    const double length = leadIn > 0
-                              ? ContentClock(transport_.tempo, c).clipBeats(c.loop->second - c.playStart)
+    const auto contentBeats = [&](double length) { return ContentClock(transport_.tempo, c).clipBeats(length); };
+    const double length = leadIn > 0 ? contentBeats(c.loop->second - c.playStart)
+                          : launchStart > 0
+                              ? contentBeats(c.loop->second - c.loop->first)
                               : c.duration.value_or(numberAt(audioElement, "duration", 0) * transport_.bpm0 / 60);
     const double s0 = transport_.tempo.b2s(c.start), s1 = transport_.tempo.b2s(c.start + length);
     auto clip = std::make_shared<AudioClip>(c.slot ? 0 : c.start, length, *file);
