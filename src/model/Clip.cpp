@@ -1,5 +1,7 @@
 #include "model/Clip.h"
 
+#include <algorithm>
+
 namespace trell {
 
 namespace {
@@ -23,6 +25,17 @@ double warpedSeconds(const std::vector<WarpMarker>& markers, double beat) {
 
 double warpedBeat(const std::vector<WarpMarker>& markers, double second) {
     return alongMarkers(markers, second, &WarpMarker::sec, &WarpMarker::beat);
+}
+
+double loopStartBeat(const AudioClip& clip) {
+    if (!clip.loopStart || *clip.loopStart <= clip.srcStart) return 0;
+    double beat = 0;
+    if (clip.warps && clip.warps->size() >= 2) {
+        beat = warpedBeat(*clip.warps, *clip.loopStart);
+    } else if (clip.srcEnd && *clip.srcEnd > clip.srcStart) {
+        beat = (*clip.loopStart - clip.srcStart) / (*clip.srcEnd - clip.srcStart) * clip.length;
+    }
+    return std::clamp(beat, 0.0, clip.length);
 }
 
 }  // namespace trell

@@ -75,8 +75,11 @@ struct MidiClip : Entity {
     GroovePtr groove;
     LaunchQuantisation launchQuantisation = LaunchQuantisation::song;  // of a launcher clip
     // Where a looped launcher clip starts when launched, in beats from its start: it plays on to its end and then
-    // loops over the whole clip.
+    // loops from `loopStart`.
     double launchStart = 0;
+    // Where the loop of a looped launcher clip begins, in beats from its start: what lies before plays once, when the
+    // clip is launched, and then the clip loops from here to its end.
+    double loopStart = 0;
 
     // The copy shares the lanes and the groove.
     MidiClipPtr copy() const { return MidiClipPtr(new MidiClip(*this)); }
@@ -123,8 +126,10 @@ struct AudioClip : Entity {
     Color color;
     std::vector<AutomationPtr> automation;
     bool muted = false;
-    std::optional<double> loopStart;  // seconds in the file; none is `srcStart`
-    double transpose = 0;             // semitones; a fraction is cents
+    // Where the loop of a looped clip begins, in seconds in the file; none is `srcStart`. What lies before plays
+    // once, as a MIDI clip's.
+    std::optional<double> loopStart;
+    double transpose = 0;  // semitones; a fraction is cents
     WarpMode warpMode = WarpMode::beats;
     bool edgeFades = false;  // a few milliseconds of fade at each end, against clicks, which a launcher clip switches
     GroovePtr groove;
@@ -137,6 +142,10 @@ struct AudioClip : Entity {
 private:
     AudioClip(const AudioClip&) = default;
 };
+
+// Where the loop of a looped audio clip begins, in beats from its start: 0 where its loop is the whole clip, and
+// where the clip says nowhere in its file which beat a second plays at.
+double loopStartBeat(const AudioClip& clip);
 
 // What a launcher slot holds.
 class Clip {

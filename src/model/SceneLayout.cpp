@@ -45,6 +45,7 @@ MidiClipPtr placed(const MidiClip& clip, double start, double length) {
     MidiClipPtr copy = clip.copy();
     copy->start = start;
     copy->length = length;
+    copy->loopStart = 0;
     // Launched from its start inside the loop, a looped clip plays its loop turned round to begin there.
     if (clip.loop && clip.launchStart > 0 && clip.length > 0) {
         for (Note& note : copy->notes) {
@@ -62,6 +63,7 @@ AudioClipPtr placed(const AudioClip& clip, double start, double length) {
     AudioClipPtr copy = clip.copy();
     copy->start = start;
     copy->length = length;
+    copy->loopStart.reset();
     if (clip.length - length <= 1e-9) return copy;
 
     if (clip.srcEnd) copy->srcEnd = clip.srcStart + length / clip.length * (*clip.srcEnd - clip.srcStart);
@@ -78,6 +80,7 @@ AudioClipPtr part(const AudioClip& clip, double from, double to) {
     AudioClipPtr copy = clip.copy();
     copy->length = to - from;
     copy->launchStart = 0;
+    copy->loopStart.reset();
     if (clip.warps && clip.warps->size() >= 2) {
         const std::vector<WarpMarker>& warps = *clip.warps;
         std::vector<WarpMarker> kept{{0, warpedSeconds(warps, from)}};
@@ -120,7 +123,59 @@ bool playTurnedRound(const Slot& slot, double sceneStart, double sceneBeats, dou
     return true;
 }
 
+// The notes of a MIDI clip's content from beat `from` on, for `length` beats, as a clip of its own.
+MidiClipPtr part(const MidiClip& clip, double from, double length) {
+    MidiClipPtr copy = clip.copy();
+    copy->length = length;
+    copy->launchStart = 0;
+    copy->loopStart = 0;
+    std::erase_if(copy->notes, [&](const Note& note) { return note.time < from - 1e-9; });
+    for (Note& note : copy->notes) note.time = std::max(note.time - from, 0.0);
+    std::erase_if(copy->notes, [&](const Note& note) { return !(note.time < length - 1e-9); });
+    return copy;
+}
+
+// Where the loop of a looped launcher clip begins, in beats from its start; 0 where it loops whole.
+double loopStartOf(const Clip& clip) {
+    if (!clip.loop()) return 0;
+    const double at = clip.midi() ? clip.midi()->loopStart : loopStartBeat(*clip.audio());
+    return at > 1e-9 && at < clip.length() - 1e-9 ? at : 0;
+}
+
+// A looped clip whose loop begins after its start plays from its start marker to its end once, and then its loop
+// again and again, for as many whole passes as the scene holds.
+bool playLeadIn(const Slot& slot, double sceneStart, double sceneBeats, Budgets& budgets) {
+    const double loopStart = loopStartOf(slot.clip);
+    if (loopStart <= 0) return false;
+    const double clipBeats = slot.clip.length(), loopBeats = clipBeats - loopStart;
+    const double launchStart = slot.clip.midi() ? slot.clip.midi()->launchStart : slot.clip.audio()->launchStart;
+    const double from = launchStart > 0 && launchStart < clipBeats - 1e-9 ? launchStart : 0;
+    const double first = std::min(sceneBeats, clipBeats - from);
+    const double passes = sceneBeats > first ? std::trunc((sceneBeats - first) / loopBeats + 1e-9) : 0;
+    if (const AudioClipPtr audio = slot.clip.audio(); audio && !part(*audio, loopStart, clipBeats)) return false;
+    budgets.clips.spend(1 + passes);
+    const auto add = [&](double at, double begin, double length) {
+        if (const MidiClipPtr midi = slot.clip.midi()) {
+            budgets.contents.spend(midi->notes.size());
+            MidiClipPtr piece = part(*midi, begin, length);
+            piece->start = at;
+            slot.track->midiClips.push_back(std::move(piece));
+        } else {
+            const AudioClipPtr audio = slot.clip.audio();
+            budgets.contents.spend(audio->warps ? audio->warps->size() : 0);
+            AudioClipPtr piece = part(*audio, begin, begin + length);
+            piece->start = at;
+            slot.track->audioClips.push_back(std::move(piece));
+        }
+    };
+    add(sceneStart, from, first);
+    for (int pass = 0; pass < toInteger(passes); ++pass)
+        add(sceneStart + first + pass * loopBeats, loopStart, loopBeats);
+    return true;
+}
+
 void play(const Slot& slot, double sceneStart, double sceneBeats, Budgets& budgets) {
+    if (playLeadIn(slot, sceneStart, sceneBeats, budgets)) return;
     const double clipBeats = slot.clip.length();
     const double repeats = slot.clip.loop() && clipBeats > 0 ? std::max(1.0, std::trunc(sceneBeats / clipBeats)) : 1;
     budgets.clips.spend(repeats);

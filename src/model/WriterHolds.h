@@ -65,6 +65,8 @@ struct WriterHolds {
     bool launchSettings = false;
     // A track that plays the MIDI of another.
     bool midiFromTracks = false;
+    // A track that takes its audio from another track or from the main output.
+    bool audioFromTracks = false;
     // Every setting of a device read from a Live set, as the set held it.
     bool liveDeviceSettings = false;
     // A track heard through its sends alone.

@@ -13,13 +13,16 @@ namespace {
 // What the song holds of Live's own, each clip counted once.
 struct Found {
     std::set<Serial> seen;
-    int64_t transposed = 0, varying = 0, sendsOnly = 0, midiFrom = 0, launching = 0, keyed = 0;
+    int64_t transposed = 0, varying = 0, sendsOnly = 0, midiFrom = 0, audioFrom = 0, launching = 0, keyed = 0;
     std::map<std::string, int64_t> grooves, warpModes;
     std::map<std::string, std::vector<std::string>> grooveTracks;
 
     void track(const Track& track, bool slots) {
         sendsOnly += track.channel->sendsOnly;
         midiFrom += track.midiFrom.lock() != nullptr;
+        if (const auto& in = track.audioIn)
+            audioFrom +=
+                in->from == AudioSource::From::main || (in->from == AudioSource::From::track && in->track.lock());
         for (const PluginPtr& plugin : track.channel->plugins) device(*plugin);
         for (const MidiClipPtr& clip : track.midiClips) this->clip(clip, track, false);
         for (const AudioClipPtr& clip : track.audioClips) this->clip(clip, track, false);
@@ -93,6 +96,12 @@ void sayPlaying(Project& song, const Found& found, const WriterHolds& target, co
     if (const int64_t n = found.midiFrom; n > 0 && !target.midiFromTracks) {
         song.lost.push_back(fmt::format("{} that {} MIDI from another track ({} only {} own clips: {} has no MIDI "
                                         "from one track to another)",
+                                        counted(n, "track"), agreeing(n, "takes its", "take their"),
+                                        agreeing(n, "it plays", "they play"), agreeing(n, "its", "their"), name));
+    }
+    if (const int64_t n = found.audioFrom; n > 0 && !target.notesOnly && !target.audioFromTracks) {
+        song.lost.push_back(fmt::format("{} that {} audio from another track or the main output ({} only {} own "
+                                        "clips: {} has no audio from one track to another)",
                                         counted(n, "track"), agreeing(n, "takes its", "take their"),
                                         agreeing(n, "it plays", "they play"), agreeing(n, "its", "their"), name));
     }

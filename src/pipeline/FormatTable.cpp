@@ -132,6 +132,7 @@ std::span<const FormatRow> formatTable() {
                     .warpModes = true,
                     .launchSettings = true,
                     .midiFromTracks = true,
+                    .audioFromTracks = true,
                     .liveDeviceSettings = true,
                     .sendsOnly = true,
                     .sideChains = true,

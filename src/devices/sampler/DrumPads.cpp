@@ -137,6 +137,7 @@ MidiClipPtr padClip(const MidiClip& clip, const DrumPad& pad) {
     auto result = std::make_shared<MidiClip>(clip.start, clip.length, clip.name);
     result->loop = clip.loop;
     result->launchStart = clip.launchStart;
+    result->loopStart = clip.loopStart;
     result->color = clip.color;
     result->comment = clip.comment;
     result->muted = clip.muted;

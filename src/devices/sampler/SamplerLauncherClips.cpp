@@ -131,7 +131,12 @@ AudioClipPtr Renderer::slotClip(Voice& voice, const SlotLayout& layout,
     clip->name = plan.clip->name;
     clip->color = plan.clip->color;
     const bool twice = layout.passes.size() == 2;
-    if (twice) clip->loopStart = length;
+    if (twice) {
+        clip->loopStart = length;
+    } else if (asLong && clip->loop && plan.clip->loopStart > 0) {
+        // Its lead-in plays once, and then the loop of its file, as the MIDI clip's.
+        clip->loopStart = tempo_.b2s(plan.clip->loopStart) - tempo_.b2s(0);
+    }
     // Its file starts where the MIDI clip starts, so it launches from the same beat.
     if (clip->loop && (asLong || twice)) clip->launchStart = plan.clip->launchStart;
     ++launcherClips_;

@@ -193,6 +193,22 @@ TEST_F(SamplerSong, WritesLauncherClipsAsLoopsOfTheirLength) {
     EXPECT_THAT(rendered.summary, Contains(HasSubstr("1 with sounds running past the clip's end")));
 }
 
+// A launcher clip that plays a lead-in before its loop loops its rendering from the same place.
+TEST_F(SamplerSong, LoopsALauncherClipsRenderingFromItsLoopStart) {
+    const TrackPtr track = samplerTrack("Loop", {});
+    track->midiClips.clear();
+    auto clip = std::make_shared<MidiClip>(0, 8, "A");
+    clip->loop = true;
+    clip->loopStart = 4;
+    clip->notes = {{0, 0.5, 69}, {4, 0.5, 69}};
+    track->slots.emplace(0, Clip(clip));
+    const SamplerAudio::Rendered rendered = render();
+    ASSERT_THAT(rendered.tracks, SizeIs(1));
+    const AudioClipPtr slot = rendered.tracks.begin()->second->slots.at(0).audio();
+    EXPECT_EQ(std::tuple(slot->length, slot->srcStart, slot->srcEnd, slot->loopStart),
+              std::tuple(8.0, 0.0, std::optional(4.0), std::optional(2.0)));
+}
+
 TEST_F(SamplerSong, PansTheNewChannelByTheSamplersPan) {
     const TrackPtr track = samplerTrack("Lead", {{0, 1, 69}});
     track->channel->pan = 0.8;

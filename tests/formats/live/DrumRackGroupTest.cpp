@@ -74,5 +74,29 @@ TEST(DrumRackGroup, ADrumRackInAnInstrumentRackWithOneChainIsTheTracksDrumRack) 
     EXPECT_EQ(devices.kids()[1].name(), "Reverb");
 }
 
+// A Drum Rack without pads plays nothing: its track stays a MIDI track with its clips, and becomes no group of no
+// tracks, which Live's own sets never hold.
+TEST(DrumRackGroup, AnEmptyDrumRacksTrackStaysAMidiTrack) {
+    const Scratch home;
+    const ScopedVariable homeVariable("HOME", home.path().string());
+    TrackXml drums{.id = "1", .name = "Drums"};
+    drums.devices = "<DrumGroupDevice><Branches/></DrumGroupDevice>";
+    drums.sequencer = arrangement(
+        midiClip(loop(0, 4, 0, false), midiNote(0, 1), R"(<CurrentStart Value="0"/><CurrentEnd Value="4"/>)"));
+    SetXml set;
+    set.tracks = {drums};
+    const Path source = home.write("Empty kit.als", asBytes(set.xml()));
+
+    Converter::convert(source, home / "out/Empty kit.als");
+    const XmlDocument written =
+        XmlDocument::parse(Gzip::decompress(readFile(home / "out/Empty kit.als"), int64_t{1} << 30));
+    const XmlElement tracks = written.root().child("LiveSet/Tracks");
+    EXPECT_FALSE(tracks.child("GroupTrack"));
+    const XmlElement track = tracks.child("MidiTrack");
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track.value("Name/EffectiveName"), "Drums");
+    EXPECT_THAT(track.descendants("MidiNoteEvent"), SizeIs(1));
+}
+
 }  // namespace
 }  // namespace trell

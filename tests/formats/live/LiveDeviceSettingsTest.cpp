@@ -365,7 +365,8 @@ TEST(LiveDeviceSettings, ASimplersSlotsOfAnOlderSetGoWhereTheyHoldWhatLiveTwelve
     const XmlElement older =
         nineSet.root().child("LiveSet/Tracks/MidiTrack/DeviceChain/DeviceChain/Devices/OriginalSimpler");
     EXPECT_FALSE(older.child("Pitch/Envelope/Slot/Value/SimplerPitchEnvelope"));
-    EXPECT_TRUE(older.child("Lfo/Slot/Value/SimplerLfo"));
+    // Numbered as Live 12 numbers it, which Live 9 did not.
+    EXPECT_EQ(older.child("Lfo/Slot/Value/SimplerLfo").attr("Id"), "0");
     EXPECT_THAT(nine.warnings, Contains(AllOf(StartsWith("'OriginalSimpler' on 'Keys': 1 setting of the older set not "
                                                          "taken as it stands"),
                                               HasSubstr("Pitch/Envelope/Slot/Value/SimplerPitchEnvelope"))));

@@ -349,6 +349,115 @@ TEST(LiveSetConversion, LaunchesALoopedClipFromItsStartMarker) {
     expectLaunchedFromFour(Converter::read(folder / "out/Start.dawproject", folder / "read"), "DAWproject");
 }
 
+// A launcher clip that plays at its own speed from a second of its file past the start is held in DAWproject by a clip
+// around its part of the file, which counts the loop and the start marker in its own times: back in Live the clip
+// loops over the same seconds and starts at the same one, wherever the marker lies.
+TEST(LiveSetConversion, KeepsTheSecondsALauncherClipLoopsThroughDAWproject) {
+    const StandInHome home;
+    const Scratch folder;
+    const Path wav = writeSineWav(folder / "Samples/loop.wav", 8);
+    const struct { double loopStart, loopEnd, startRelative; } cases[] = {{1, 3, 0}, {1, 3, 0.5}, {2, 4, -1}};
+    std::vector<TrackXml> tracks;
+    for (const auto& each : cases) {
+        TrackXml& track = tracks.emplace_back(TrackXml{.element = "AudioTrack",
+                                                       .id = std::to_string(tracks.size() + 1),
+                                                       .name = fmt::format("From {}", each.startRelative)});
+        track.sequencer =
+            slots({audioClip(fileRef(wav.string()), loop(each.loopStart, each.loopEnd, each.startRelative, true),
+                             setting("IsWarped", "false"))});
+    }
+    SetXml set;
+    set.tracks = tracks;
+    set.rest = R"(<Scenes><Scene Id="0"><Name Value="A"/></Scene></Scenes>)";
+    const Path source = folder.write("Seconds.als", asBytes(set.xml()));
+    Converter::convert(source, folder / "Seconds.dawproject");
+    Converter::convert(folder / "Seconds.dawproject", folder / "out/Seconds.als");
+    const XmlDocument written = XmlDocument::parse(Gzip::decompress(readFile(folder / "out/Seconds.als"), 1 << 30));
+    std::vector<std::string> loops;
+    for (const XmlElement& clip : written.root().descendants("AudioClip")) {
+        if (clip.parent().name() != "Value") continue;
+        const XmlElement looped = clip.child("Loop");
+        loops.push_back(fmt::format("{} {} {}", looped.value("LoopStart").value_or("-"),
+                                    looped.value("LoopEnd").value_or("-"),
+                                    looped.value("StartRelative").value_or("-")));
+    }
+    EXPECT_THAT(loops, ElementsAre("1 3 0", "1 3 0.5", "2 4 -1"));
+}
+
+// A launcher clip whose start marker lies before its loop, as Live freezes clips, plays from the marker once and then
+// loops: 0 2 4 6, then 4 6 again and again. It is kept so in every target that holds launcher clips, and on a timeline
+// it plays so from the start of its scene.
+TEST(LiveSetConversion, PlaysALoopedClipFromAStartMarkerBeforeItsLoop) {
+    const StandInHome home;
+    const Scratch folder;
+    TrackXml keys{.id = "1", .name = "Keys"};
+    keys.sequencer =
+        slots({midiClip(loop(4, 8, -4, true), midiNote(0, 1) + midiNote(2, 1) + midiNote(4, 1) + midiNote(6, 1))});
+    // The same in a file, warped in beats, and played at its own speed in seconds at 120 bpm.
+    const Path wav = writeSineWav(folder / "Samples/loop.wav", 8);
+    TrackXml warped{.element = "AudioTrack", .id = "2", .name = "Warped"};
+    warped.sequencer = slots({audioClip(fileRef(wav.string()), loop(4, 8, -4, true), setting("IsWarped", "true"))});
+    TrackXml unwarped{.element = "AudioTrack", .id = "3", .name = "Unwarped"};
+    unwarped.sequencer = slots({audioClip(fileRef(wav.string()), loop(2, 4, -2, true), setting("IsWarped", "false"))});
+    SetXml set;
+    set.tracks = {keys, warped, unwarped};
+    set.rest = R"(<Scenes><Scene Id="0"><Name Value="A"/></Scene></Scenes>)";
+    const Path source = folder.write("Lead-in.als", asBytes(set.xml()));
+    const auto expectLeadIn = [](const Project& song, const std::string& target) {
+        ASSERT_THAT(song.tracks, SizeIs(3)) << target;
+        const MidiClip& clip = *song.tracks[0]->slots.at(0).midi();
+        EXPECT_EQ(std::tuple(clip.length, clip.loopStart, clip.launchStart, clip.loop), std::tuple(8.0, 4.0, 0.0, true))
+            << target;
+        EXPECT_THAT(noteTimes(clip), ElementsAre(0, 2, 4, 6)) << target;
+        for (const TrackPtr& track : {song.tracks[1], song.tracks[2]}) {
+            const AudioClip& audio = *track->slots.at(0).audio();
+            EXPECT_NEAR(audio.length, 8, 1e-9) << target << ": " << track->name;
+            EXPECT_NEAR(audio.srcStart, 0, 1e-9) << target << ": " << track->name;
+            EXPECT_NEAR(audio.loopStart.value_or(-1), 2, 1e-9) << target << ": " << track->name;
+            EXPECT_NEAR(audio.launchStart, 0, 1e-9) << target << ": " << track->name;
+        }
+    };
+    expectLeadIn(AbletonReader::read(source), "read");
+
+    // A scene of 16 beats plays the clip whole, then its loop twice.
+    Project laidOut = AbletonReader::read(source);
+    ASSERT_TRUE(scenesToTimeline(laidOut, 16));
+    const auto& passes = laidOut.tracks[0]->midiClips;
+    ASSERT_THAT(passes, SizeIs(3));
+    std::vector<double> heard;
+    for (const MidiClipPtr& pass : passes) {
+        for (const Note& note : pass->notes) heard.push_back(pass->start + note.time);
+    }
+    EXPECT_THAT(heard, ElementsAre(0, 2, 4, 6, 8, 10, 12, 14));
+    for (const TrackPtr& track : {laidOut.tracks[1], laidOut.tracks[2]}) {
+        std::vector<std::tuple<double, double, double>> pieces;
+        for (const AudioClipPtr& piece : track->audioClips) {
+            pieces.emplace_back(piece->start, piece->length, std::round(piece->srcStart * 1000) / 1000);
+        }
+        EXPECT_THAT(pieces,
+                    ElementsAre(std::tuple(0.0, 8.0, 0.0), std::tuple(8.0, 4.0, 2.0), std::tuple(12.0, 4.0, 2.0)))
+            << track->name;
+    }
+    // By itself the scene is as long as the clip.
+    Project alone = AbletonReader::read(source);
+    ASSERT_TRUE(scenesToTimeline(alone, 4));
+    EXPECT_THAT(alone.warnings, Contains("Session view laid out on the timeline: 1 scene, 8 beats"));
+
+    Converter::convert(source, folder / "out/Lead-in.als");
+    const XmlDocument written = XmlDocument::parse(Gzip::decompress(readFile(folder / "out/Lead-in.als"), 1 << 30));
+    const XmlElement loopWritten =
+        written.root().descendants("ClipSlotList").at(0).descendants("MidiClip").at(0).child("Loop");
+    for (const auto& [name, value] : {std::pair("LoopStart", "4"), {"LoopEnd", "8"}, {"StartRelative", "-4"}})
+        EXPECT_EQ(loopWritten.value(name).value_or("-"), value) << name;
+    expectLeadIn(AbletonReader::read(folder / "out/Lead-in.als"), "Live");
+
+    Converter::convert(source, folder / "out/Lead-in.dawproject");
+    expectLeadIn(Converter::read(folder / "out/Lead-in.dawproject", folder / "read"), "DAWproject");
+    // And back to Live from the document.
+    Converter::convert(folder / "out/Lead-in.dawproject", folder / "out/Back.als");
+    expectLeadIn(AbletonReader::read(folder / "out/Back.als"), "DAWproject to Live");
+}
+
 // Live plays the given share of every clip's groove: none of it at 0, where the clips play straight as another
 // target plays them.
 TEST(LiveSetConversion, KeepsTheGlobalGrooveAmountAndSaysGroovesOnlyWhereTheyPlay) {

@@ -2,6 +2,7 @@
 // launcher slots stop their track, and the references that Live's own sets hold.
 #include <fmt/format.h>
 
+#include "base/Collections.h"
 #include "files/ZipReader.h"
 #include "formats/dawproject/read/DAWprojectReader.h"
 #include "formats/live/LiveSetXml.h"
@@ -9,6 +10,7 @@
 #include "pipeline/Converter.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
+#include "support/RealSongs.h"
 #include "support/Testing.h"
 
 namespace trell {
@@ -175,16 +177,22 @@ TEST(LiveSetRouting, TracksTakeTheInputsTheSetGaveThem) {
         return track;
     };
     SetXml set;
-    set.tracks = {audio("1", "Voice", "AudioIn/External/M1"),
-                  audio("2", "Quiet", "AudioIn/None"),
-                  audio("3", "Resample", "AudioIn/Track.1/PostFxOut"),
-                  audio("4", "Pair", "AudioIn/External/S1"),
-                  midi("5", "Keys", "MidiIn/None"),
-                  midi("6", "Lead", "MidiIn/External.All/3"),
-                  midi("7", "Any", "MidiIn/External.All/-1"),
-                  TrackXml{.id = "8", .name = "Silent"}};
+    set.tracks = {audio("1", "Voice", "AudioIn/External/M1"), audio("2", "Quiet", "AudioIn/None"),
+                  audio("3", "Resample", "AudioIn/Track.1/PostFxOut"), audio("4", "Pair", "AudioIn/External/S1"),
+                  midi("5", "Keys", "MidiIn/None"), midi("6", "Lead", "MidiIn/External.All/3"),
+                  midi("7", "Any", "MidiIn/External.All/-1"), TrackXml{.id = "8", .name = "Silent"},
+                  // Resampling the main output, as Live 12 and the Live before it name it.
+                  audio("9", "Main", "AudioIn/Main"), audio("10", "Master", "AudioIn/Master"),
+                  // MIDI from a track that the set does not hold, and from the track itself.
+                  midi("11", "Lost", "MidiIn/Track.99/TrackOut"), midi("12", "Self", "MidiIn/Track.12/TrackOut")};
     const Path source = folder.write("Inputs.als", asBytes(set.xml()));
-    Converter::convert(source, folder / "out/Inputs.als");
+    const ConversionResult toLive = Converter::convert(source, folder / "out/Inputs.als");
+    EXPECT_THAT(toLive.warnings, Not(Contains(HasSubstr("its audio input"))));
+    EXPECT_THAT(toLive.warnings,
+                testing::IsSupersetOf({"Lost: its MIDI input 'MidiIn/Track.99/TrackOut' from a track that the set does "
+                                       "not hold not read: it takes no MIDI input",
+                                       "Self: its MIDI input 'MidiIn/Track.12/TrackOut' from itself not read: it takes "
+                                       "no MIDI input"}));
 
     const XmlDocument written = writtenSet(folder / "out/Inputs.als");
     const auto tracks = tracksOf(written);
@@ -199,16 +207,76 @@ TEST(LiveSetRouting, TracksTakeTheInputsTheSetGaveThem) {
     const XmlElement prototype = live.root().child("LiveSet/Tracks/MidiTrack/DeviceChain");
     EXPECT_THAT(
         inputs,
-        ElementsAre(Pair("Any", "MidiIn/External.All/-1 | Ext: All Ins | "), Pair("Keys", "MidiIn/None | No Input | "),
-                    Pair("Lead", "MidiIn/External.All/3 | Ext: All Ins | Ch. 4"),
-                    Pair("Pair", "AudioIn/External/S1 | Ext. In | 3/4"), Pair("Quiet", "AudioIn/None | No Input | "),
-                    Pair("Resample", fmt::format("AudioIn/Track.{}/PostFxOut | Voice | Post FX", voiceId)),
-                    Pair("Silent", routeOf(prototype.child("MidiInputRouting"))),
-                    Pair("Voice", "AudioIn/External/M1 | Ext. In | 2")));
+        ElementsAre(
+            Pair("Any", "MidiIn/External.All/-1 | Ext: All Ins | "), Pair("Keys", "MidiIn/None | No Input | "),
+            Pair("Lead", "MidiIn/External.All/3 | Ext: All Ins | Ch. 4"), Pair("Lost", "MidiIn/None | No Input | "),
+            Pair("Main", "AudioIn/Main | Resampling | "), Pair("Master", "AudioIn/Main | Resampling | "),
+            Pair("Pair", "AudioIn/External/S1 | Ext. In | 3/4"), Pair("Quiet", "AudioIn/None | No Input | "),
+            Pair("Resample", fmt::format("AudioIn/Track.{}/PostFxOut | Voice | Post FX", voiceId)),
+            Pair("Self", "MidiIn/None | No Input | "), Pair("Silent", routeOf(prototype.child("MidiInputRouting"))),
+            Pair("Voice", "AudioIn/External/M1 | Ext. In | 2")));
     for (const std::string name : {"Keys", "Silent"})
         EXPECT_EQ(routeOf(tracks.at(name).child("DeviceChain/AudioInputRouting")),
                   routeOf(prototype.child("AudioInputRouting")))
             << name;
+
+    // Another target is told of the tracks that take another's audio, as of those that take its MIDI.
+    const ConversionResult dawproject = Converter::convert(source, folder / "out/Inputs.dawproject");
+    EXPECT_THAT(dawproject.notCarried,
+                Contains("3 tracks that take their audio from another track or the main output (they play only their "
+                         "own clips: DAWproject has no audio from one track to another)"));
+    EXPECT_THAT(toLive.notCarried, Not(Contains(HasSubstr("audio from another track"))));
+}
+
+// The audio input of each audio and MIDI track, and the MIDI input of each MIDI track, by the track's name, as "<name>
+// <routing>"; a track taken from is named by its name, and the main output by the name Live 12 gives it.
+std::map<std::string, std::string> inputsByName(const XmlDocument& set) {
+    const std::vector<XmlElement> tracks = set.root().child("LiveSet/Tracks").kids();
+    std::map<std::string, std::string> names;
+    for (const XmlElement track : tracks)
+        names.emplace(track.attr("Id").value_or(""), track.value("Name/EffectiveName").value_or(""));
+    std::map<std::string, std::string> inputs;
+    for (const XmlElement track : tracks) {
+        const bool midi = track.name() == "MidiTrack";
+        if (!midi && track.name() != "AudioTrack") continue;
+        for (const std::string routing : {"AudioInputRouting", "MidiInputRouting"}) {
+            if (!midi && routing == "MidiInputRouting") continue;
+            std::string target(track.child("DeviceChain/" + routing).value("Target").value_or(""));
+            if (target.empty()) continue;
+            if (target.starts_with("AudioIn/Master")) target.replace(0, 14, "AudioIn/Main");
+            if (const size_t from = target.find("/Track."); from != std::string::npos) {
+                const size_t id = from + 7, slash = target.find('/', id);
+                const std::string* name = findValue(names, target.substr(id, slash - id));
+                target.replace(from + 1, slash - from - 1, "'" + (name ? *name : "?") + "'");
+            }
+            inputs.emplace(fmt::format("{} {}", track.value("Name/EffectiveName").value_or(""), routing), target);
+        }
+    }
+    return inputs;
+}
+
+// Every track of every real set takes what it took once written again: the interface's inputs, another track, the main
+// output it resamples, or none.
+TEST(LiveSetRouting, EveryRealSetsTracksTakeTheirInputsThroughLive) {
+    if (!isFolder(realSongsFolder() / "live")) GTEST_SKIP() << "no real Live sets at hand";
+    const Scratch folder;
+    int sets = 0;
+    for (const Path& songFolder : listFolder(realSongsFolder() / "live")) {
+        if (!isFolder(songFolder)) continue;
+        for (const Path& set : listFolder(songFolder)) {
+            if (pathExtension(set) != "als") continue;
+            const Path out = folder / std::to_string(++sets) / fileName(set);
+            const ConversionResult result = Converter::convert(set, out);
+            EXPECT_THAT(result.warnings, Not(Contains(HasSubstr("input '")))) << fileName(set);
+            const auto source = inputsByName(writtenSet(set));
+            const auto written = inputsByName(writtenSet(out));
+            for (const auto& [track, input] : source) {
+                const std::string* kept = findValue(written, track);
+                EXPECT_EQ(kept ? *kept : "(not written)", input) << fileName(set) << ": " << track;
+            }
+        }
+    }
+    EXPECT_GT(sets, 0);
 }
 
 // Launching the second or the third scene leaves the track playing; the others stop it.

@@ -715,6 +715,25 @@ TEST(LiveSetWriting, SaysTheNotesOfAClipThatTheNextOneCuts) {
                          "of a track at a time"));
 }
 
+// An audio clip that the next one cuts is said with where it is cut and how much of it is not heard.
+TEST(LiveSetWriting, SaysTheAudioClipsThatTheNextOneCuts) {
+    const StandInSuiteHome home;
+    const Scratch folder;
+    const Path wav = writeSineWav(folder / "media/Tone.wav", 8.0);
+    Project song;
+    const TrackPtr take = addTrack(song, "Take", TrackKind::audio);
+    const std::tuple<const char*, double, double> clips[] = {{"long", 0, 8}, {"short", 2, 2}, {"after", 8, 1}};
+    for (const auto& [name, start, length] : clips) {
+        auto clip = std::make_shared<AudioClip>(start, length, wav);
+        clip->name = name;
+        take->audioClips.push_back(clip);
+    }
+    write(song, folder / "Cut audio.als");
+    EXPECT_THAT(song.warnings, Contains("Take: 1 audio clip cut where the next clip starts ('long' cut at beat 2, 6 "
+                                        "beats of it unplayed): Live plays one arrangement clip of a track at a time"));
+    EXPECT_THAT(song.warnings, Not(Contains(HasSubstr("'short' cut"))));
+}
+
 TEST(LiveSetWriting, CountsTheNotesItShortensInTheirNumber) {
     const StandInSuiteHome home;
     const Scratch folder;

@@ -50,9 +50,11 @@ void inUnit(RawNote& note, Convert convert) {
 }
 
 // How long the clip shows its content, in the content's unit: its duration, else to its play stop, else to its last
-// note's end. A looped launcher clip that starts inside its loop holds the whole loop and starts at its start there.
+// note's end. A looped launcher clip that starts inside its loop holds the whole loop and starts at its start there;
+// one that starts before its loop holds what it plays from there to the loop's end.
 double contentLength(const ClipFacts& facts, const ContentClock& clock, const std::vector<RawNote>& raw) {
     if (facts.launchStart() > 0) return facts.loop->second - facts.loop->first;
+    if (facts.leadIn() > 0) return facts.loop->second - facts.playStart;
     if (facts.duration) return clock.contentLength(*facts.duration);
     if (facts.playStop) return *facts.playStop - facts.playStart;
     double last = raw.empty() ? 4 : 0;
@@ -201,6 +203,12 @@ std::optional<ClipFacts> TimelineReader::clipFacts(XmlElement element, const Cli
         facts.loop = std::pair(loopStart, loopEnd);
     } else if (context.slot) {
         facts.loop = context.parentLoop;
+        // The enclosing clip counts its loop in the times of its own content, in which this clip's content begins at
+        // its time with its play start.
+        if (facts.loop && context.parentEl && facts.contentUnit == context.unit) {
+            const double shift = numberAt(element, "playStart", 0) - numberAt(element, "time", 0);
+            facts.loop = std::pair(facts.loop->first + shift, facts.loop->second + shift);
+        }
     }
     if (context.slot) {
         facts.track = context.slot->first;
@@ -284,11 +292,14 @@ MidiClipPtr TimelineReader::notesClip(XmlElement notesElement, const ClipFacts& 
     }
     for (RawNote& note : notes) inUnit(note, [&](double time) { return clock.clipBeats(time); });
     std::ranges::sort(notes);
+    const double leadIn = facts.leadIn();
     auto midi = std::make_shared<MidiClip>(facts.slot ? 0 : facts.start,
-                                           facts.duration ? *facts.duration : clock.clipBeats(length), facts.name);
+                                           facts.duration && leadIn <= 0 ? *facts.duration : clock.clipBeats(length),
+                                           facts.name);
     midi->color = facts.color;
     midi->loop = facts.slot && facts.loop;
     midi->launchStart = launchStart;
+    midi->loopStart = clock.clipBeats(leadIn);
     midi->muted = facts.muted;
     midi->notes.reserve(notes.size());
     for (const RawNote& note : notes) midi->notes.push_back(modelNote(note));

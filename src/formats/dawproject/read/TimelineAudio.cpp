@@ -21,15 +21,18 @@ std::vector<std::pair<double, double>> warpsOf(XmlElement warpsElement) {
     return warps;
 }
 
+// The second of the file at a time of the content, through the warp markers around it or the outer pair.
+double inFile(const std::vector<std::pair<double, double>>& warps, double time) {
+    size_t i = 1;
+    while (i + 1 < warps.size() && warps[i].first < time) ++i;
+    const auto& [b0, t0] = warps[i - 1];
+    const auto& [b1, t1] = warps[i];
+    return b1 == b0 ? t0 : t0 + (time - b0) * (t1 - t0) / (b1 - b0);
+}
+
 // The clip's span in its file through the warp markers; the clip then follows the tempo.
 void warpedSpan(AudioClip& clip, const ClipFacts& c, const std::vector<std::pair<double, double>>& warps) {
-    const auto c2s = [&](double time) {
-        size_t i = 1;
-        while (i + 1 < warps.size() && warps[i].first < time) ++i;
-        const auto& [b0, t0] = warps[i - 1];
-        const auto& [b1, t1] = warps[i];
-        return b1 == b0 ? t0 : t0 + (time - b0) * (t1 - t0) / (b1 - b0);
-    };
+    const auto c2s = [&](double time) { return inFile(warps, time); };
     double q = c.playStart + clip.length;
     if (c.playStop) q = std::min(q, *c.playStop);
     clip.srcStart = c2s(c.playStart);
@@ -64,21 +67,33 @@ void TimelineReader::audio(XmlElement element, const ClipFacts& given, XmlElemen
         audioMissing(c, fileElement);
         return;
     }
-    const double length = c.duration.value_or(numberAt(audioElement, "duration", 0) * transport_.bpm0 / 60);
+    // A looped launcher clip that starts before its loop holds what it plays from there to the loop's end, and one
+    // that starts inside it the whole loop.
+    const double leadIn = c.leadIn();
+    const auto contentBeats = [&](double length) { return ContentClock(transport_.tempo, c).clipBeats(length); };
+    const double length = leadIn > 0 ? contentBeats(c.loop->second - c.playStart)
+                          : launchStart > 0
+                              ? contentBeats(c.loop->second - c.loop->first)
+                              : c.duration.value_or(numberAt(audioElement, "duration", 0) * transport_.bpm0 / 60);
     const double s0 = transport_.tempo.b2s(c.start), s1 = transport_.tempo.b2s(c.start + length);
     auto clip = std::make_shared<AudioClip>(c.slot ? 0 : c.start, length, *file);
     clip->name = c.name;
+    std::optional<double> loopSecond;
     if (!warps.empty()) {
         warpedSpan(*clip, c, warps);
+        if (leadIn > 0) loopSecond = inFile(warps, c.loop->first);
     } else if (c.contentUnit == "beats") {
         clip->srcStart = transport_.tempo.b2s(c.playStart);
         clip->srcEnd = clip->srcStart + (s1 - s0);
+        if (leadIn > 0) loopSecond = transport_.tempo.b2s(c.loop->first);
     } else {
         clip->srcStart = c.playStart;
         double end = c.playStart + (s1 - s0);
         if (c.playStop) end = std::min(end, *c.playStop);
         clip->srcEnd = end;
+        if (leadIn > 0) loopSecond = c.loop->first;
     }
+    if (c.slot) clip->loopStart = loopSecond;
     const bool fadeSeconds = fades.attr("fadeTimeUnit") == "seconds";
     const auto fade = [&](std::string_view attribute) {
         const double value = numberAt(fades, attribute, 0);

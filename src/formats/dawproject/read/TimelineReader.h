@@ -65,6 +65,13 @@ struct ClipFacts {
         return playStart - loop->first;
     }
 
+    // How far a looped launcher clip plays from its play start before its loop begins, in the content's unit: what
+    // lies between plays once. 0 for a play start inside the loop or past it.
+    double leadIn() const {
+        if (!slot || !loop || loop->second <= loop->first + 1e-9 || playStart >= loop->first - 1e-9) return 0;
+        return loop->first - playStart;
+    }
+
     // How warnings name the clip: by its name, or where it lies when it has none.
     std::string label() const {
         if (!name.empty()) return "clip '" + name + "'";

@@ -124,6 +124,7 @@ double ClipWriter::audioEnd(const AudioClip& clip) const {
 void ClipWriter::loopPoints(const XmlWriter::Element& element, const Clip& clip, std::string_view playStartText) const {
     const double playStart = DAWproject::finiteOr(parseDouble(playStartText).value_or(0), 0);
     double length = clip.length(), loopStart = 0;
+    if (const MidiClipPtr midi = clip.midi()) loopStart = std::clamp(midi->loopStart, 0.0, length);
     if (const AudioClipPtr audio = clip.audio()) {
         if (!audio->followsTempo) {
             const double end = audio->srcEnd.value_or(audio->srcStart + tempo_.b2s(audio->length) - tempo_.b2s(0));

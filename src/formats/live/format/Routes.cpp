@@ -14,7 +14,9 @@ namespace {
 constexpr std::string_view noAudioInput = "AudioIn/None";
 constexpr std::string_view interfaceInput = "AudioIn/External/";
 constexpr std::string_view trackAudioPrefix = "AudioIn/Track.";
-constexpr std::string_view mainAudioPrefixes[] = {"AudioIn/Main/", "AudioIn/Master/"};
+// A track resamples the main output as "AudioIn/Main" ("AudioIn/Master" before Live 12), with no tap; a side-chain
+// names a tap after a slash.
+constexpr std::string_view mainAudio[] = {"AudioIn/Main", "AudioIn/Master"};
 constexpr std::string_view noMidiInput = "MidiIn/None";
 constexpr std::string_view everyMidiPort = "MidiIn/External.All/";
 constexpr std::string_view oneMidiPort = "MidiIn/External.Dev:";
@@ -65,9 +67,10 @@ std::optional<AudioInput> audioInputOf(std::string_view target) {
         return AudioInput{.source = {.from = AudioSource::From::track, .tap = *tap},
                           .trackId = std::string(rest.substr(0, slash))};
     }
-    for (const std::string_view prefix : mainAudioPrefixes) {
-        if (!target.starts_with(prefix)) continue;
-        const auto tap = tapNamed(target.substr(prefix.size()));
+    for (const std::string_view main : mainAudio) {
+        if (target == main) return AudioInput{.source = {.from = AudioSource::From::main, .tap = TrackTap::afterMixer}};
+        if (!target.starts_with(main) || target.substr(main.size(), 1) != "/") continue;
+        const auto tap = tapNamed(target.substr(main.size() + 1));
         if (!tap) return std::nullopt;
         return AudioInput{.source = {.from = AudioSource::From::main, .tap = *tap}};
     }
@@ -90,8 +93,9 @@ Route audioInputRoute(const AudioSource& source, int trackId, const std::string&
             return {fmt::format("{}{}/{}", trackAudioPrefix, trackId, tap.name), trackName, std::string(tap.shown)};
         }
         case AudioSource::From::main: {
+            if (!forDevice) return {std::string(mainAudio[0]), "Resampling", ""};
             const Tap& tap = tapOf(source.tap);
-            return {fmt::format("{}{}", mainAudioPrefixes[0], tap.name), "Main", std::string(tap.shown)};
+            return {fmt::format("{}/{}", mainAudio[0], tap.name), "Main", std::string(tap.shown)};
         }
     }
     return {std::string(noAudioInput), "No Input", ""};

@@ -20,8 +20,9 @@ struct Route {
 };
 
 // An audio input as a set names it: none ("AudioIn/None"), the interface's inputs ("AudioIn/External/S<pair>" for a
-// pair from 0, "/M<input>" for one), a track ("AudioIn/Track.<id>/<tap>") or the main output ("AudioIn/Main/<tap>",
-// "AudioIn/Master/<tap>" before Live 12). The source of a track's input names no track: `trackId` does.
+// pair from 0, "/M<input>" for one), a track ("AudioIn/Track.<id>/<tap>") or the main output: a track resamples it as
+// "AudioIn/Main" ("AudioIn/Master" before Live 12), shown as "Resampling", and a side-chain takes it at a tap,
+// "AudioIn/Main/<tap>". The source of a track's input names no track: `trackId` does.
 struct AudioInput {
     AudioSource source;
     std::string trackId;

@@ -233,10 +233,13 @@ Frame frameOf(XmlElement clip, bool inSlot) {
     const char* const loopOn = valueOf(loopSettings[3]);
     const bool looped = loopOn && std::string_view(loopOn) == "true";
     if (inSlot) {
-        // Looped, the clip holds its whole loop and starts at its start marker inside it; a marker before the loop
-        // start, or at or past its end, starts it at the loop start.
-        const double from = looped ? loopStart : loopStart + relative;
+        // Looped, the clip plays from its start marker: one inside the loop starts it there, one before the loop
+        // start plays what lies between them once and then the loop, and one at or past the loop's end starts it at
+        // the loop start.
+        const bool leadIn = looped && relative < -epsilon && loopEnd - loopStart > epsilon;
+        const double from = looped && !leadIn ? loopStart : loopStart + relative;
         Frame frame{0, std::max(loopEnd - from, 0.0), {{0, from, loopEnd}}};
+        if (leadIn) frame.loopStart = -relative;
         if (looped && relative > epsilon && relative < frame.length - epsilon) frame.launchStart = relative;
         return frame;
     }
@@ -293,6 +296,7 @@ void ClipReader::midiClip(Track& track, XmlElement clip, std::optional<int> slot
     made->groove = grooveOf(clip);
     if (slot) made->launchQuantisation = launchQuantisation(clip);
     made->launchStart = placed.launchStart;
+    made->loopStart = placed.loopStart;
     if (disabled) ++mutedClips_;
     if (placed.cut) {
         song_.warnings.push_back(fmt::format("{}: MIDI clip '{}' loops more than {} times: cut after that many",
@@ -362,6 +366,11 @@ void ClipReader::audioClip(Track& track, XmlElement clip, std::optional<int> slo
     if (slot) {
         pieces.front()->loop = clip.boolean("Loop/LoopOn", false);
         pieces.front()->launchStart = placed.launchStart;
+        if (placed.loopStart > 0) {
+            // The loop start counts from the start marker, in seconds unwarped and in the clip's beats warped.
+            const double at = placed.segments.front().from + placed.loopStart;
+            pieces.front()->loopStart = markers ? warpedSeconds(*markers, at) : at;
+        }
         track.slots.insert_or_assign(*slot, Clip(pieces.front()));
     } else {
         append(track.audioClips, pieces);

@@ -16,6 +16,9 @@ struct Frame {
     bool cut = false;  // a looped clip that plays on past the most passes that are unrolled
     // Where a looped launcher clip starts, from its loop start, in the clip's units; 0 at the loop start.
     double launchStart = 0;
+    // Where the loop of a looped launcher clip begins, from the start marker before it, in the clip's units: what
+    // lies between them plays once. 0 where the marker lies in the loop.
+    double loopStart = 0;
 };
 
 // Where a clip plays; a looped arrangement clip pass by pass.

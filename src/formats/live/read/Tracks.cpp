@@ -142,8 +142,11 @@ TrackPtr readTrack(XmlElement element, TrackKind kind, const TrackParts& parts, 
         if (const XmlElement rack = DrumRack::drumDevice(element)) {
             tracks.unmappedLanes += dropDrumRackDevice(*track->channel);
             track->children = parts.devices.drumChains(rack, track->name);
-            track->kind = TrackKind::group;
-            track->stack = StackKind::summing;
+            // A rack without pads plays nothing, and its track stays a MIDI track that holds its clips.
+            if (!track->children.empty()) {
+                track->kind = TrackKind::group;
+                track->stack = StackKind::summing;
+            }
         }
     }
     return track;
@@ -294,7 +297,13 @@ void readInputs(const SetTracks& tracks, std::vector<std::string>& warnings) {
         const std::string_view rest = target.substr(LiveFormat::midiInputPrefix.size());
         const std::string_view id = rest.substr(0, rest.find('/'));
         const auto found = tracks.byId.find(id);
-        if (found == tracks.byId.end() || found->second == track) continue;
+        if (found == tracks.byId.end() || found->second == track) {
+            warnings.push_back(
+                fmt::format("{}: its MIDI input '{}' from {} not read: it takes no MIDI input", track->name, target,
+                            found == tracks.byId.end() ? "a track that the set does not hold" : "itself"));
+            track->midiIn = MidiSource{.none = true};
+            continue;
+        }
         track->midiFrom = found->second;
         track->midiFromBeforeEffects = rest.substr(id.size()) == LiveFormat::midiBeforeEffects;
     }

@@ -30,7 +30,8 @@ void clipCommon(XmlElement clip, int id, double time, double curStart, double cu
     printed.value("StartRelative", startRelative);
     printed.value("LoopOn", loopOn);
     printed.value("OutMarker", loopEnd);
-    printed.value("HiddenLoopStart", loopStart);
+    // Turned off, the loop gives way to the start marker where that lies before it.
+    printed.value("HiddenLoopStart", loopStart + std::min(startRelative, 0.0));
     printed.value("HiddenLoopEnd", loopEnd);
     printed.close();
     printed.add("Name", name);
@@ -169,8 +170,9 @@ int stackedNotes(const std::vector<Note>& notes) {
 std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, double length, const MidiClip& clip,
                                       bool loopOn, int color) {
     const XmlElement element = parent.append("MidiClip");
-    clipCommon(element, id, time, time, time + length, 0, length, loopOn, clip.name, color, true,
-               loopOn ? clip.launchStart : 0);
+    const double loopStart = loopOn && clip.loopStart > 0 && clip.loopStart < length ? clip.loopStart : 0;
+    clipCommon(element, id, time, time, time + length, loopStart, length, loopOn, clip.name, color, true,
+               loopOn ? clip.launchStart - loopStart : 0);
     if (clip.muted) element.child("Disabled").setAttr("Value", "true");
     PrintedChildren printed(element);
     printed.value("IsInKey", false);
@@ -361,9 +363,14 @@ XmlElement TrackWriter::audioClip(XmlElement parent, const AudioClip& clip, int 
             const double s = std::max(clip.srcStart, 0.0);
             markers = std::vector<WarpMarker>{{0, s}, {1, s + 60 / firstTempo}};
         }
+        double loopStart = 0;
+        if (loopOn && clip.loopStart && *clip.loopStart > clip.srcStart) {
+            const double beat = warpedBeat(*markers, *clip.loopStart);
+            if (beat > 0 && beat < length) loopStart = beat;
+        }
         const XmlElement element =
-            withSound(audioClipEl(parent, id, start, length, clip.name, color, true, 0, length, loopOn,
-                                  loopOn ? clip.launchStart : 0, *markers, placed, clip.gain),
+            withSound(audioClipEl(parent, id, start, length, clip.name, color, true, loopStart, length, loopOn,
+                                  loopOn ? clip.launchStart - loopStart : 0, *markers, placed, clip.gain),
                       clip, tempo_, start, length);
         for (const auto& [code, mode] : LiveFormat::warpModes) {
             if (mode == clip.warpMode) sv(element, "WarpMode", code);
@@ -381,8 +388,11 @@ XmlElement TrackWriter::audioClip(XmlElement parent, const AudioClip& clip, int 
     }
     const double seconds = tempo_.b2s(start + length) - tempo_.b2s(start);
     // Played at its own speed, its loop and its start count in seconds.
-    const double startRelative = loopOn ? tempo_.b2s(start + clip.launchStart) - tempo_.b2s(start) : 0;
-    return withSound(audioClipEl(parent, id, start, length, clip.name, color, false, t, t + seconds, loopOn,
+    const double loopStart =
+        loopOn && clip.loopStart && *clip.loopStart > t && *clip.loopStart < t + seconds ? *clip.loopStart : t;
+    const double startRelative =
+        loopOn ? tempo_.b2s(start + clip.launchStart) - tempo_.b2s(start) - (loopStart - t) : 0;
+    return withSound(audioClipEl(parent, id, start, length, clip.name, color, false, loopStart, t + seconds, loopOn,
                                  startRelative, {{0, 0}, {1, 60 / firstTempo}}, placed, clip.gain),
                      clip, tempo_, start, length);
 }

@@ -20,7 +20,8 @@ void clipSettings(XmlElement clip, const GroovePtr& groove, std::optional<Launch
                   const std::map<Serial, int>& grooveIds);
 void clipCommon(XmlElement clip, int id, double time, double curStart, double curEnd, double loopStart, double loopEnd,
                 bool loopOn, const std::string& name, int color, bool warped, double startRelative);
-// A launcher clip that loops starts at its own start marker (`MidiClip::launchStart`); any other at its start.
+// A launcher clip that loops starts at its own start marker (`MidiClip::launchStart`) and loops from its loop start
+// (`MidiClip::loopStart`); any other plays from its start.
 std::pair<XmlElement, int> midiClipEl(XmlElement parent, int id, double time, double length, const MidiClip& clip,
                                       bool loopOn, int color);
 struct KeyedNote {

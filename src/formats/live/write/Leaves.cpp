@@ -87,6 +87,13 @@ struct TrackWriter::Leaf {
         int64_t notes;
     };
     std::vector<CutOff> cutOff;
+    // Audio clips that the next one cuts, where it starts and how many beats of theirs it leaves unplayed.
+    struct AudioCut {
+        std::string clip;
+        double at;
+        double beats;
+    };
+    std::vector<AudioCut> audioCut;
     int64_t coveredNotes = 0;  // of the clips that later ones cover whole
 
     void route();
@@ -97,6 +104,7 @@ struct TrackWriter::Leaf {
     void arrangementMidi(const std::vector<AutomationPtr>& controllerLanes);
     void arrangementAudio(const std::vector<AutomationPtr>& controllerLanes);
     void reportClips();
+    void reportAudioCuts();
     void overlappingNotes();
     void launcherClips();
 };
@@ -226,6 +234,8 @@ void TrackWriter::Leaf::arrangementAudio(const std::vector<AutomationPtr>& contr
         if (!written) continue;
         if (clip.muted) mute(written);
         clipSettings(written, clip.groove, std::nullopt, in.plan.grooveIds);
+        if (k.length < clip.length - 1e-6)
+            audioCut.push_back({clip.name, clip.start + k.length, clip.length - k.length});
         ++made;
         ++w.counts_["audio_clips"];
     }
@@ -247,6 +257,7 @@ void TrackWriter::Leaf::reportClips() {
         in.shared.song.warnings.push_back(
             fmt::format("{}: {} dropped{}", track.name, counted(covered, "fully overlapped clip"), notes));
     }
+    reportAudioCuts();
     if (cutOff.empty()) return;
     int64_t notes = 0;
     std::vector<std::string> clips;
@@ -260,6 +271,19 @@ void TrackWriter::Leaf::reportClips() {
                     "of a track at a time",
                     track.name, counted(notes, "note"), agreeing(std::ssize(cutOff), "its clip", "their clips"),
                     join(clips, "; ")));
+}
+
+void TrackWriter::Leaf::reportAudioCuts() {
+    if (audioCut.empty()) return;
+    std::vector<std::string> clips;
+    for (const AudioCut& cut : audioCut) {
+        const std::string name = cut.clip.empty() ? "a clip" : fmt::format("'{}'", cut.clip);
+        clips.push_back(fmt::format("{} cut at beat {:g}, {:g} {} of it unplayed", name, cut.at, cut.beats,
+                                    cut.beats == 1 ? "beat" : "beats"));
+    }
+    in.shared.song.warnings.push_back(
+        fmt::format("{}: {} cut where the next clip starts ({}): Live plays one arrangement clip of a track at a time",
+                    track.name, counted(std::ssize(audioCut), "audio clip"), join(clips, "; ")));
 }
 
 void TrackWriter::Leaf::overlappingNotes() {

@@ -140,9 +140,11 @@ bool slotOfLive12(XmlElement content) {
 }
 
 // A slot's part copied from an older set, without what only the writer decides: the user's MIDI mappings and the
-// automation kept inside parameters, which the track's envelopes carry.
+// automation kept inside parameters, which the track's envelopes carry. Live 12 numbers the part, where Live 9 did
+// not.
 XmlElement insertSlotPart(XmlElement value, XmlElement content, XmlElement before, SetIds& ids) {
     const XmlElement written = value.insertCopyBefore(content, before);
+    if (!written.attr("Id")) written.setAttr("Id", "0");
     std::vector<XmlElement> owned;
     for (const XmlElement element : written.iterAll()) {
         if (element != written && writerOwned(element.name()) && !isTarget(element.name()) && element.name() != "LomId")
