@@ -5,11 +5,13 @@
 #include "devices/stock/Schema.h"
 #include "formats/reason/format/Container.h"
 #include "formats/reason/format/Leaves.h"
+#include "formats/reason/format/Sequencer.h"
 #include "formats/reason/read/Devices.h"
 #include "formats/reason/read/ReasonReader.h"
 #include "formats/reason/write/NNXTPatch.h"
 #include "formats/reason/write/ReasonWriter.h"
 #include "formats/reason/write/SongParts.h"
+#include "formats/reason/write/Template.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "support/Sounds.h"
@@ -41,7 +43,7 @@ TEST(ReasonWriter, WritesAnEmptySongOfFourBars) {
     EXPECT_EQ(u32At(info, 5), 8000U);
     EXPECT_EQ(u32At(info, 9), 120000U);
     EXPECT_EQ(u32At(info, 13), 245760U);
-    EXPECT_EQ(u32At(firstLeaf(firstList(tree, "SQCT"), "TRDC"), 5), 2U);
+    EXPECT_EQ(u32At(firstLeaf(firstList(tree, "SQCT"), "TRDC"), 5), 1U);
     EXPECT_TRUE(firstLeaf(tree, "PLAN").empty());
     EXPECT_EQ(toHex(firstLeaf(tree, "MRBC").subspan(5)), "ffffffff");
     EXPECT_THAT(song.warnings, Contains(StartsWith("written on the generated stand-in seeds")));
@@ -318,6 +320,40 @@ TEST(ReasonWriter, CarriesTheMixAndTheTempoBack) {
     EXPECT_EQ(read.tempo.back(), (TempoPoint{8, 90}));
 }
 
+// As in Reason's own songs: the Master Section has a sequencer track only for its lanes, and a mixer channel holds no
+// name of its own.
+TEST(ReasonWriter, ListsTheMasterSectionOnlyWithALaneAndLeavesChannelsUnnamed) {
+    const Scratch scratch;
+    for (const bool lane : {false, true}) {
+        Project song;
+        const auto lead = std::make_shared<Track>("Lead", TrackKind::instrument);
+        lead->midiClips.push_back(noteClip(60));
+        song.tracks.push_back(lead);
+        if (lane) {
+            song.master->automation.push_back(
+                std::make_shared<Automation>(AutoTarget{.kind = AutoKind::volume},
+                                             std::vector<AutoPoint>{{.time = 0, .value = 1}, {.time = 4, .value = 0.5}}));
+        }
+        const Path written = scratch / fmt::format("Master {}.reason", lane);
+        ReasonWriter::write(song, written);
+        const Chunks tree = songTree(songBody(Container(toBytes(readText(written)))));
+        const Chunks& sequencer = firstList(tree, "SQCT");
+        std::vector<uint32_t> listed;
+        for (const Chunk& track : firstList(sequencer, "TSCT"))
+            listed.push_back(u32At(firstLeaf(track.kids, "TRDC"), TrackHeadLayout::device).value_or(0));
+        EXPECT_EQ(u32At(firstLeaf(sequencer, "TRDC"), TransportLayout::tracks), listed.size()) << lane;
+        EXPECT_EQ(contains(listed, uint32_t{ReasonWriter::masterDevice}), lane);
+        std::vector<std::string> channels;
+        for (const auto& [id, device] : Reason::devices(tree).devices) {
+            if (device.kind == "X15 Main Mixer Mix Channel") channels.push_back(device.name);
+        }
+        EXPECT_THAT(channels, ElementsAre("")) << lane;
+        const Project read = ReasonReader::read(written, scratch / fmt::format("work {}", lane));
+        EXPECT_EQ(read.tracks.at(0)->name, "Lead");
+        EXPECT_THAT(read.master->automation, SizeIs(lane ? 1 : 0));
+    }
+}
+
 TEST(ReasonWriter, WritesTheReturnsTheSongHas) {
     const Scratch scratch;
     const auto returnsOf = [](const Project& song) {
@@ -480,7 +516,8 @@ TEST(ReasonWriter, PlaysHardwareThroughMIDIOutAndRecordsItsReturn) {
 }
 
 TEST(ReasonWriter, ListsTheHardwareInputTracksByTheirPlaceInTheSequencer) {
-    // Transport 0, master 1, 'Piano' 2, then the group's tracks: 'Bass' 3, 'Moog' 4 and its return 5.
+    // Transport 0, 'Piano' 1, then the group's tracks: 'Bass' 2, 'Moog' 3 and its return 4 (the master, without a
+    // lane, is not listed).
     const Scratch scratch;
     Project song;
     const auto instrumentTrack = [](const std::string& name) {
@@ -505,7 +542,7 @@ TEST(ReasonWriter, ListsTheHardwareInputTracksByTheirPlaceInTheSequencer) {
     const uint32_t kept = u32At(table, 5).value();
     EXPECT_EQ(u32At(table, 9), 1U);
     ASSERT_EQ(std::ssize(table), 13 + 4 * (kept + 1));
-    EXPECT_EQ(u32At(table, 13 + 4 * kept), 5U);
+    EXPECT_EQ(u32At(table, 13 + 4 * kept), 4U);
 }
 
 TEST(ReasonSXT, MatchesLevelsAndVelocities) {

@@ -183,6 +183,8 @@ void MasterSection::masterAutomation(double level) {
         }
     }
     past.warn("the master", song_.warnings);
+    // Reason lists the Master Section in the sequencer only while it has lanes there.
+    if (kidsOf(need(masterTrack, "LNCT", templateDamaged)).empty()) doc_.dropTemplateTrack(masterTrack);
 }
 
 }  // namespace trell::ReasonWriter

@@ -64,6 +64,8 @@ struct TemplateSong {
     void cableChannel(int64_t channel, int64_t instrument);
     // The views' entry of a track, with a view of each of its `noteLanes`, empty lanes too.
     void stilEntry(const NodePtr& prototype, int64_t noteLanes = 0);
+    // One of the template's own tracks, and its entry in the views, which list them in the same order.
+    void dropTemplateTrack(const NodePtr& track);
     // A copy of the note track prototype that plays `device`; an automation track has no note lane.
     NodePtr sequencerTrack(int64_t device, int colour, bool automation) const;
     // The whole file's chunks, the body serialised into its place.

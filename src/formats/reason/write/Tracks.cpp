@@ -35,7 +35,7 @@ int64_t writeTracks(const TrackRun& run) {
 Sequenced sequenceTracks(const TrackRun& run) {
     Sequenced written;
     written.rows = kidsOf(run.doc.trackList);
-    written.count = 2;  // the transport and the master
+    written.count = std::ssize(written.rows);  // the transport, and the master where it has lanes
     for (const TrackPtr& track : run.song.tracks) written.add(TrackSteps::addTrack(run, *track));
     return written;
 }
