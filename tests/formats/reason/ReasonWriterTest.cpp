@@ -189,11 +189,21 @@ TEST(ReasonWriter, KeepsAGroupsOwnNotesOnATrackBesideItsTracks) {
     child->midiClips.push_back(noteClip(60));
     group->children.push_back(child);
     song.tracks.push_back(group);
+    group->channel->volume = 0.5;
+    group->channel->mute = true;
     const Counts counts = ReasonWriter::write(song, scratch / "Group.reason");
     EXPECT_EQ(counts.at("notes"), 2);
     EXPECT_EQ(counts.at("folders"), 0);
-    EXPECT_EQ(song.todo.at(0)->what, "notes of the group");
     EXPECT_THAT(song.lost, Contains(HasSubstr("folder Drums")));
+    // What the to-dos say is where the written song has it: no folder holds the group's tracks or its notes.
+    std::vector<std::string> problems;
+    for (const TodoPtr& todo : song.todo) problems.push_back(todo->problem);
+    EXPECT_THAT(problems, UnorderedElementsAre("Reason has no mixer channel for a group: its level (-6.0 dB) and its "
+                                               "mute are applied to each of its tracks",
+                                               "Reason has no track for a group's notes: the group's own notes are on "
+                                               "a track of the same name beside its tracks, played by the default "
+                                               "instrument",
+                                               StartsWith("not written as a folder")));
 
     const Project back = ReasonReader::read(scratch / "Group.reason", scratch.path());
     std::vector<int> keys;
