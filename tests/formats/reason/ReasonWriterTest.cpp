@@ -340,9 +340,9 @@ TEST(ReasonWriter, ListsTheMasterSectionOnlyWithALaneAndLeavesChannelsUnnamed) {
         lead->midiClips.push_back(noteClip(60));
         song.tracks.push_back(lead);
         if (lane) {
-            song.master->automation.push_back(
-                std::make_shared<Automation>(AutoTarget{.kind = AutoKind::volume},
-                                             std::vector<AutoPoint>{{.time = 0, .value = 1}, {.time = 4, .value = 0.5}}));
+            song.master->automation.push_back(std::make_shared<Automation>(
+                AutoTarget{.kind = AutoKind::volume},
+                std::vector<AutoPoint>{{.time = 0, .value = 1}, {.time = 4, .value = 0.5}}));
         }
         const Path written = scratch / fmt::format("Master {}.reason", lane);
         ReasonWriter::write(song, written);
@@ -361,6 +361,79 @@ TEST(ReasonWriter, ListsTheMasterSectionOnlyWithALaneAndLeavesChannelsUnnamed) {
         const Project read = ReasonReader::read(written, scratch / fmt::format("work {}", lane));
         EXPECT_EQ(read.tracks.at(0)->name, "Lead");
         EXPECT_THAT(read.master->automation, SizeIs(lane ? 1 : 0));
+    }
+}
+
+// Reason's FX returns play at the Master Section's return controls: the return's own level and mute go on a Gain Tool
+// after its effects, and what that cannot hold is said.
+TEST(ReasonWriter, KeepsAReturnsLevelAndMuteAndSaysWhatIsNot) {
+    struct Case {
+        const char* label;
+        const char* effect;  // none, a reverb of the model, or the template's own Reason device
+        double volume;
+        bool mute;
+        std::vector<std::string> kinds;  // read back
+        double gain;                     // of the last, in dB
+    };
+    const Case cases[] = {
+        {"reverb at unity", "reverb", 1, false, {"reverb"}, NAN},
+        {"reverb at -6 dB", "reverb", 0.5, false, {"reverb", "gain"}, -6.0206},
+        {"muted reverb", "reverb", 0.5, true, {"reverb", "gain"}, silentDB},
+        {"no effect at +0.9 dB", "", 1.109, false, {"gain"}, 0.8991},
+        {"Reason's own device at -1.2 dB", "RV7000 Reverb", 0.871, false, {"reverb", "gain"}, -1.2},
+    };
+    const Scratch scratch;
+    for (const Case& c : cases) {
+        Project song;
+        auto fx = std::make_shared<Track>("Verb", TrackKind::returnTrack);
+        if (std::string_view(c.effect) == "reverb") {
+            auto reverb = std::make_shared<Plugin>("Reverb");
+            reverb->stock = StockFX::newStock("reverb", "", {});
+            fx->channel->plugins.push_back(reverb);
+        } else if (*c.effect) {
+            auto own = std::make_shared<Plugin>("RV7000");
+            own->sourceApp = "Reason";
+            own->pluginID = c.effect;
+            fx->channel->plugins.push_back(own);
+        }
+        fx->channel->volume = c.volume;
+        fx->channel->mute = c.mute;
+        fx->channel->pan = 0.2;
+        const auto volumeLane = [] {
+            return std::make_shared<Automation>(
+                AutoTarget{.kind = AutoKind::volume},
+                std::vector<AutoPoint>{{.time = 0, .value = 1}, {.time = 4, .value = 0.5}});
+        };
+        fx->channel->automation.push_back(volumeLane());
+        auto lead = std::make_shared<Track>("Lead", TrackKind::instrument);
+        lead->midiClips.push_back(noteClip(60));
+        lead->channel->sends.push_back({fx, 0.5, SendMode::post});
+        lead->channel->automation.push_back(volumeLane());
+        song.tracks = {lead, fx};
+        const Path written = scratch / (std::string(c.label) + ".reason");
+        const Counts counts = ReasonWriter::write(song, written);
+        EXPECT_EQ(counts.at("automation_lanes"), 1) << c.label;
+        EXPECT_THAT(song.lost, Contains(HasSubstr("FX return 'Verb' volume automation"))) << c.label;
+        EXPECT_THAT(
+            song.todo,
+            Contains(testing::Pointee(testing::Field(&Todo::problem, StartsWith("its pan (+20 %) is not written")))))
+            << c.label;
+        EXPECT_THAT(
+            song.todo,
+            Contains(testing::Pointee(testing::Field(&Todo::problem, StartsWith("its volume automation is not")))))
+            << c.label;
+
+        const Project read = ReasonReader::read(written, scratch / (std::string(c.label) + " work"));
+        const TrackPtr back = read.tracks.back();
+        ASSERT_EQ(back->kind, TrackKind::returnTrack) << c.label;
+        std::vector<std::string> kinds;
+        for (const PluginPtr& plugin : back->channel->plugins)
+            kinds.push_back(plugin->stock ? plugin->stock->kind : "");
+        EXPECT_EQ(kinds, c.kinds) << c.label;
+        if (!std::isnan(c.gain)) {
+            EXPECT_NEAR(*lookUp(back->channel->plugins.back()->stock->params, "gain"), c.gain, 0.01) << c.label;
+        }
+        EXPECT_EQ(read.tracks.front()->channel->sends.at(0).target.lock(), back) << c.label;
     }
 }
 

@@ -149,6 +149,12 @@ void TemplateSong::removeDevice(int64_t id) {
     });
 }
 
+void TemplateSong::removeCables(int64_t a, int64_t b) {
+    std::erase_if(kidsOf(cables), [&](const NodePtr& cable) {
+        return u32At(cable->raw, CableLayout::deviceA) == a && u32At(cable->raw, CableLayout::deviceB) == b;
+    });
+}
+
 void TemplateSong::cable(ByteView head, int64_t a, int64_t socketA, int64_t b, int64_t socketB) {
     kidsOf(cables).push_back(Node::leaf("CNCT", cableBytes(head, a, socketA, b, socketB)));
 }

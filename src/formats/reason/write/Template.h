@@ -57,6 +57,8 @@ struct TemplateSong {
     // A device of the song and its cables.
     void removeDevice(int64_t id);
     void cable(ByteView head, int64_t a, int64_t socketA, int64_t b, int64_t socketB);
+    // The cables into device `a` from device `b`.
+    void removeCables(int64_t a, int64_t b);
     // A stereo pair: the receiving device's sockets from the sending device's.
     void stereo(int64_t to, int64_t toSocket, int64_t from, int64_t fromSocket);
     void addPlanEntry(int64_t channel);
