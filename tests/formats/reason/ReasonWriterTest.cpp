@@ -437,6 +437,44 @@ TEST(ReasonWriter, KeepsAReturnsLevelAndMuteAndSaysWhatIsNot) {
     }
 }
 
+// The ECF-42 in an insert holds no LFO, envelope follower or lane: a filter that they open is switched off, where the
+// static filter would pass nothing.
+TEST(ReasonWriter, WritesAFilterThatItsSourceOpensSwitchedOffWhereItWouldCloseTheSound) {
+    struct Case {
+        double cutoff;
+        double lfo;
+        bool lane;
+        bool enabled;  // read back
+    };
+    const Case cases[] = {{10, 0.5, false, false}, {10, 0, true, false}, {10, 0, false, true}, {1000, 0.5, true, true}};
+    const Scratch scratch;
+    for (const Case& c : cases) {
+        const std::string label = fmt::format("cutoff {}, LFO {}, lane {}", c.cutoff, c.lfo, c.lane);
+        Project song;
+        auto lead = std::make_shared<Track>("Lead", TrackKind::instrument);
+        lead->midiClips.push_back(noteClip(60));
+        auto filter = std::make_shared<Plugin>("Auto Filter");
+        filter->stock = StockFX::newStock("autofilter", "", {{"cutoff", c.cutoff}, {"lfo_amount", c.lfo}});
+        lead->channel->plugins.push_back(filter);
+        if (c.lane) {
+            lead->channel->automation.push_back(std::make_shared<Automation>(
+                AutoTarget{.kind = AutoKind::pluginParam, .plugin = filter, .paramID = "cutoff"},
+                std::vector<AutoPoint>{{.time = 0, .value = 0}, {.time = 4, .value = 1}}));
+        }
+        song.tracks = {lead};
+        const Path written = scratch / (label + ".reason");
+        ReasonWriter::write(song, written);
+        const bool said = std::ranges::any_of(song.todo, [](const TodoPtr& todo) {
+            return todo->problem.find("written switched off, so that the sound passes") != std::string::npos;
+        });
+        EXPECT_EQ(said, !c.enabled) << label;
+        const Project read = ReasonReader::read(written, scratch / (label + " work"));
+        const PluginPtr back = read.tracks.at(0)->channel->plugins.back();
+        ASSERT_EQ(back->stock->kind, "autofilter") << label;
+        EXPECT_EQ(back->enabled, c.enabled) << label;
+    }
+}
+
 TEST(ReasonWriter, WritesTheReturnsTheSongHas) {
     const Scratch scratch;
     const auto returnsOf = [](const Project& song) {
