@@ -2,6 +2,7 @@
 
 #include "base/ByteReader.h"
 #include "base/Collections.h"
+#include "base/Limits.h"
 #include "devices/stock/Schema.h"
 #include "formats/reason/format/Container.h"
 #include "formats/reason/format/Leaves.h"
@@ -694,7 +695,8 @@ TEST(ReasonWriter, PlaysSamplersAsAudioAndWritesTheirNNXTPatches) {
     createFolders(scratch / "out");
     const Counts counts = ReasonWriter::write(song, scratch / "out/Song.reason", scratch / "work");
     EXPECT_EQ(counts.at("sampler_audio_tracks"), 1);
-    EXPECT_EQ(counts.at("audio_clips"), 1) << "the notes play from one recording of the whole track";
+    // A recording for each passage: the second note sounds 4 s after the first has ended, so there are two.
+    EXPECT_EQ(counts.at("audio_clips"), 2);
     EXPECT_EQ(counts.at("nnxt"), 1);
     EXPECT_TRUE(isRegularFile(scratch / "out/Song Samples/Piano/c4.wav"));
     const Bytes patch = toBytes(readText(scratch / "out/Piano.sxt"));
@@ -709,11 +711,38 @@ TEST(ReasonWriter, PlaysSamplersAsAudioAndWritesTheirNNXTPatches) {
     const Project read = ReasonReader::read(scratch / "out/Song.reason", scratch / "work2");
     ASSERT_THAT(read.tracks, SizeIs(2));  // the audio and the muted NN-XT
     EXPECT_EQ(read.tracks[0]->kind, TrackKind::audio);
-    ASSERT_THAT(read.tracks[0]->audioClips, SizeIs(1));
+    ASSERT_THAT(read.tracks[0]->audioClips, SizeIs(2));
     EXPECT_NEAR(read.tracks[0]->audioClips[0]->start, 0, 1e-9);
-    EXPECT_GT(read.tracks[0]->audioClips[0]->length, 8);
+    EXPECT_LT(read.tracks[0]->audioClips[0]->length, 4);
+    EXPECT_NEAR(read.tracks[0]->audioClips[1]->start, 8, 1e-3);
     EXPECT_EQ(read.tracks[1]->name, "Piano (NN-XT)");
     EXPECT_TRUE(read.tracks[1]->channel->mute);
+}
+
+// A rendered sampler holds what it plays, not the silence of the song between: its song stays small however far apart
+// its notes are.
+TEST(ReasonWriter, WritesASamplersSilencesAsNoAudio) {
+    const Scratch scratch;
+    Project song;
+    auto track = std::make_shared<Track>("Piano", TrackKind::instrument);
+    auto piano = std::make_shared<Plugin>("Sampler");
+    piano->role = PluginRole::instrument;
+    piano->sampler = std::make_shared<Sampler>(writeSineWav(scratch / "samples/c4.wav", 0.5));
+    track->channel->plugins.push_back(piano);
+    for (const double start : {0.0, 4.5, 1200.0}) {  // the second close behind the first, the last ten minutes on
+        MidiClipPtr clip = noteClip(60);
+        clip->start = start;
+        track->midiClips.push_back(clip);
+    }
+    song.tracks.push_back(track);
+    createFolders(scratch / "out");
+    const Counts counts = ReasonWriter::write(song, scratch / "out/Song.reason", scratch / "work");
+    EXPECT_EQ(counts.at("audio_clips"), 2);
+    EXPECT_LT(fileSize(scratch / "out/Song.reason").value_or(0), 2 * Limits::mebibyte);
+    const Project read = ReasonReader::read(scratch / "out/Song.reason", scratch / "work2");
+    std::vector<double> starts;
+    for (const AudioClipPtr& clip : read.tracks.at(0)->audioClips) starts.push_back(clip->start);
+    EXPECT_THAT(starts, ElementsAre(DoubleNear(0, 1e-9), DoubleNear(1200, 1e-3)));
 }
 
 TEST(ReasonWriter, WritesADrumKitAsOnePatch) {

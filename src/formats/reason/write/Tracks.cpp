@@ -257,9 +257,9 @@ void takeEffects(Channel& to, const Channel& from, bool audioOnly) {
 void samplerAudioWarning(const std::vector<std::string>& rendered, Project& song, Counts& counts) {
     if (rendered.empty()) return;
     song.warnings.push_back(fmt::format(
-        "sample instruments written as audio on {} ({}): each plays one recording of its notes rendered "
-        "with "
-        "its samples (pitch, velocity, envelope, voices, fades); the notes are on muted tracks \"… (NN-XT)\" with "
+        "sample instruments written as audio on {} ({}): each plays its notes rendered with its samples (pitch, "
+        "velocity, envelope, voices, fades), a recording for each passage it plays; the notes are on muted tracks \"… "
+        "(NN-XT)\" with "
         "an empty NN-XT, and an NN-XT patch (.sxt) with the samples is written beside the song for each",
         counted(std::ssize(rendered), "track"), join(rendered, ", ")));
     counts["sampler_audio_tracks"] = std::ssize(rendered);
