@@ -424,6 +424,12 @@ TEST(ReasonWriter, KeepsAReturnsLevelAndMuteAndSaysWhatIsNot) {
             Contains(testing::Pointee(testing::Field(&Todo::problem, StartsWith("its volume automation is not")))))
             << c.label;
 
+        // One cable into each side of FX return 1, from the last device of the chain.
+        std::vector<int64_t> into;
+        for (const Cable& cable : Reason::cables(songTree(songBody(Container(toBytes(readText(written))))))) {
+            if (cable.deviceA == ReasonWriter::masterDevice && cable.socketA <= 1) into.push_back(cable.socketA);
+        }
+        EXPECT_THAT(into, testing::UnorderedElementsAre(0, 1)) << c.label;
         const Project read = ReasonReader::read(written, scratch / (std::string(c.label) + " work"));
         const TrackPtr back = read.tracks.back();
         ASSERT_EQ(back->kind, TrackKind::returnTrack) << c.label;
