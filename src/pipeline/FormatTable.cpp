@@ -178,7 +178,7 @@ std::span<const FormatRow> formatTable() {
                     .gainDeviceDb = roundHalfAway(ReasonFX::gainMaxDB * 10) / 10,
                     .controllerLanes = true,
                     .volumeLanes = true,
-                    // A Reason folder has no mixer channel to hold a group's effects.
+                    // Reason has no mixer channel for a group to hold its effects.
                     .writesEffect =
                         [](const Plugin& effect, const Track& track) {
                             return track.kind != TrackKind::group && ReasonFX::device(effect).has_value();

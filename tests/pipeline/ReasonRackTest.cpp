@@ -166,7 +166,8 @@ std::string formatOf(const Path& file) {
     return std::string(asText(ByteView(body).first(6)));
 }
 
-// A song of every kind the writer cables: an instrument with two effects, a sampler-free drum track, and a return.
+// A song of every kind the writer cables: an instrument with two effects, a sampler-free drum track, and a return
+// whose level plays after its effect.
 Project insertsAndReturn() {
     Project song;
     const TrackPtr lead = addTrack(song, "Lead");
@@ -179,6 +180,10 @@ Project insertsAndReturn() {
     const TrackPtr bass = addTrack(song, "Bass");
     addMidiClip(*bass, 0, 4, {{.time = 0, .duration = 1, .key = 36}});
     const TrackPtr fx = addTrack(song, "Verb", TrackKind::returnTrack);
+    auto reverb = std::make_shared<Plugin>("Reverb");
+    reverb->stock = StockFX::newStock("reverb", "", {});
+    fx->channel->plugins.push_back(reverb);
+    fx->channel->volume = 0.5;
     lead->channel->sends.push_back({fx, 0.5, SendMode::post});
     return song;
 }

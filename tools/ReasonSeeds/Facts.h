@@ -2,7 +2,8 @@
 // leading bytes and the parameters of its PARM and of its patch's PARM (every parameter the kind has, at the value
 // most songs give it), its TRIM, and its BODY. A BODY of a few bytes is whole, as most songs hold it; a longer one
 // is only its version, for the rest names the folder that the device's patch browser last opened on the
-// musician's own computer.
+// musician's own computer. A device that keeps its parameters by name holds them, with their types, in the order
+// Reason lists them.
 #pragma once
 
 #include <optional>
@@ -11,12 +12,24 @@
 
 namespace trell::Reason::SeedFacts {
 
+// A parameter kept by name: its type code (1 a 32-bit integer, 2 an 80-bit float, 3 a byte, 4 a 16-bit integer) and
+// its whole value.
+struct Named {
+    std::string_view name;
+    int type;
+    int value;
+};
+
 struct Parm {
     std::string_view head;  // in hexadecimal, as all below
     bool tables;            // whether a table of one-byte and one of four-byte parameters follow the head
     std::vector<std::pair<int, int>> small;
     std::vector<std::pair<int, int>> big;
     std::string_view rest;
+    // The form by name: a VRTG chunk that holds the head, then a JKDP group whose PrpV chunk holds `listHead`, the
+    // count and the parameters.
+    std::vector<Named> named;
+    std::string_view listHead;
 };
 
 struct Record {
@@ -159,6 +172,56 @@ inline const std::vector<Record>& records() {
           {},
           ""}},
         {"Spider Audio", {"bc01000000", false, {}, {}, ""}, std::nullopt, "", true, {"bc01000000", false, {}, {}, ""}},
+        {"CF-101 Chorus/Flanger",
+         {"bc01010000", true, {{0, 1}}, {}, ""},
+         "bc010000000200400140",
+         "bc0100000001",
+         true,
+         {"bc01010000", true, {{1, 40}, {2, 0}, {3, 46}, {4, 64}, {5, 0}, {6, 0}}, {}, ""}},
+        {"PH-90 Phaser",
+         {"bc01010000", true, {{0, 2}}, {}, ""},
+         "bc010000000200400140",
+         "bc0100000001",
+         true,
+         {"bc01010000", true, {{1, 58}, {2, 64}, {3, 100}, {4, 32}, {5, 70}, {6, 100}, {7, 0}}, {}, ""}},
+        {"DDL Digital Delay Line",
+         {"bc01000000", true, {{0, 1}}, {}, ""},
+         "bc010000000200400140",
+         "bc0100000001",
+         true,
+         {"bc01000000", true, {{1, 1}, {2, 0}, {3, 3}, {4, 70}, {5, 0}, {6, 127}}, {{0, 500}}, ""}},
+        {"The Echo",
+         {"bc01010000",
+          false,
+          {},
+          {},
+          "",
+          {{"Dry-Wet Balance", 2, 127},
+           {"Enabled", 4, 1},
+           {"Delay Time Modulation Input", 2, 127},
+           {"Filter Frequency Modulation Input", 2, 127}},
+          "bc01000000"},
+         "bc0100000004007f017f027f037f",
+         "bc01010000",
+         false,
+         {"bc01010000",
+          false,
+          {},
+          {},
+          "",
+          {{"Delay Time", 2, 77},       {"Sync", 3, 1},
+           {"Keep Pitch", 3, 1},        {"Right Ch Time Offset", 2, 39},
+           {"Ping-Pong Mode", 3, 1},    {"Ping-Pong Pan", 2, -64},
+           {"Feedback", 2, 40},         {"Right Ch Feedback Offset", 2, 0},
+           {"Diffuse On", 3, 0},        {"Diffuse Spread", 2, 64},
+           {"Diffuse Amount", 2, 65},   {"Drive Amount", 2, 29},
+           {"Drive Type", 4, 2},        {"Filter On", 3, 0},
+           {"Filter Frequency", 2, 66}, {"Filter Resonance", 2, 62},
+           {"Envelope", 2, 0},          {"Wobble", 2, 0},
+           {"LFO Rate", 2, 0},          {"LFO Amount", 2, 2},
+           {"Input Mode", 4, 2},        {"Trig", 3, 0},
+           {"Roll Enabled", 2, 0},      {"Ducking", 2, 0}},
+          "bc01000000"}},
     };
     return table;
 }

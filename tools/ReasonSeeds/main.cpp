@@ -153,6 +153,40 @@ Bytes factsParm(const SeedFacts::Parm& facts, ByteView given) {
     return out;
 }
 
+// A PARM that keeps its parameters by name, as Reason's songs hold it for the kind.
+Bytes namedParm(const SeedFacts::Parm& facts) {
+    ByteWriter entries = be();
+    for (const auto& [name, type, value] : facts.named) {
+        entries.put<uint8_t>(0).put<uint32_t>(static_cast<uint32_t>(name.size())).putText(name);
+        entries.put<uint8_t>(static_cast<uint8_t>(type));
+        switch (type) {
+            case 1: entries.put<int32_t>(value); break;
+            case 2: entries.putBytes(ReasonFX::ext80Int(value)); break;
+            case 3: entries.put<uint8_t>(static_cast<uint8_t>(value)); break;
+            case 4: entries.put<int16_t>(static_cast<int16_t>(value)); break;
+            default: throw std::runtime_error("no such type of a named parameter: " + std::string(name));
+        }
+    }
+    ByteWriter list = be();
+    list.putBytes(hexBytes(facts.listHead)).put<uint32_t>(static_cast<uint32_t>(facts.named.size()));
+    list.putBytes(entries.bytes());
+    return serialize({leaf("VRTG", hexBytes(facts.head)), group("FORM", "JKDP", {leaf("PrpV", list.take())})});
+}
+
+// Every name the translators set must be one of the kind's own, or writing would fail on it.
+void holdNames(std::string_view type, const std::vector<ByteView>& given, const std::vector<ByteView>& made) {
+    std::set<std::string> names;
+    for (const ByteView parm : made) {
+        for (const ReasonFX::NamedEntry& entry : ReasonFX::echoEntries(parm)) names.insert(entry.name);
+    }
+    for (const ByteView parm : given) {
+        for (const ReasonFX::NamedEntry& entry : ReasonFX::echoEntries(parm)) {
+            if (!names.contains(entry.name))
+                throw std::runtime_error(std::string(type) + " has no parameter " + entry.name);
+        }
+    }
+}
+
 const SeedFacts::Record* factsOf(std::string_view type) {
     for (const SeedFacts::Record& record : SeedFacts::records()) {
         if (record.kind == type) return &record;
@@ -166,8 +200,16 @@ NodePtr device(uint32_t id, std::string_view name, std::string_view type, Bytes 
                Bytes patchBody = {}, Bytes deviceBody = {}) {
     Nodes own{leaf("DESC", desc(id, name, type))};
     if (const SeedFacts::Record* facts = factsOf(type)) {
-        parm = factsParm(facts->parm, parm);
-        patchParm = factsParm(facts->patchParm, patchParm);
+        if (!facts->parm.named.empty()) {
+            Bytes ofDevice = namedParm(facts->parm);
+            Bytes ofPatch = namedParm(facts->patchParm);
+            holdNames(type, {parm, patchParm}, {ofDevice, ofPatch});
+            parm = std::move(ofDevice);
+            patchParm = std::move(ofPatch);
+        } else {
+            parm = factsParm(facts->parm, parm);
+            patchParm = factsParm(facts->patchParm, patchParm);
+        }
         if (deviceBody.empty()) deviceBody = hexBytes(facts->body);
         own.push_back(leaf("PARM", std::move(parm)));
         if (facts->trim) own.push_back(leaf("TRIM", hexBytes(*facts->trim)));

@@ -464,15 +464,37 @@ std::optional<FloatMixdown> FloatMixdown::of(const Track& track, const TempoMap&
     return mix;
 }
 
-void FloatMixdown::mix(Bytes& out) const {
+std::vector<std::pair<int64_t, int64_t>> FloatMixdown::runs(int64_t gap) const {
+    std::vector<std::pair<int64_t, int64_t>> sounding;
+    for (const Placement& placement : placed_) {
+        if (placement.frames > 0) sounding.emplace_back(placement.offset, placement.offset + placement.frames);
+    }
+    std::ranges::sort(sounding);
+    std::vector<std::pair<int64_t, int64_t>> merged;
+    for (const auto& [first, end] : sounding) {
+        if (!merged.empty() && first - merged.back().second <= gap) {
+            merged.back().second = std::max(merged.back().second, end);
+        } else {
+            merged.emplace_back(first, end);
+        }
+    }
+    return merged;
+}
+
+void FloatMixdown::mix(Bytes& out, int64_t first, int64_t end) const {
+    // Only the clips that sound in the range are visited, in the order the whole mix adds them.
+    std::vector<Placement> inside;
+    for (const Placement& placement : placed_) {
+        if (placement.offset < end && placement.offset + placement.frames > first) inside.push_back(placement);
+    }
     constexpr int64_t blockFrames = 1 << 16;
-    Channels block = silence(channels_, std::min(blockFrames, frames_));
-    for (int64_t first = 0; first < frames_; first += blockFrames) {
-        const int64_t end = std::min(frames_, first + blockFrames);
-        for (std::vector<double>& channel : block) channel.resize(end - first);
-        mixBlock(placed_, first, end, block);
+    Channels block = silence(channels_, std::clamp<int64_t>(end - first, 0, blockFrames));
+    for (int64_t from = first; from < end; from += blockFrames) {
+        const int64_t to = std::min(end, from + blockFrames);
+        for (std::vector<double>& channel : block) channel.resize(to - from);
+        mixBlock(inside, from, to, block);
         const size_t at = out.size();
-        out.resize(at + (end - first) * channels_ * 4);
+        out.resize(at + (to - from) * channels_ * 4);
         storeFloats(std::span(out).subspan(at), block);
     }
 }

@@ -108,8 +108,13 @@ public:
     double start() const { return start_; }    // beats
     double length() const { return length_; }  // beats
 
-    // Appends frames × channels × 4 bytes to `out`, a block at a time: no byte is touched twice.
-    void mix(Bytes& out) const;
+    // The runs of frames [first, end) that hold sound, in order, apart where more than `gap` frames of silence lie
+    // between two. Outside them the mix is silent.
+    std::vector<std::pair<int64_t, int64_t>> runs(int64_t gap) const;
+    // Appends the frames [first, end) of the mix, × channels × 4 bytes, to `out`, a block at a time: no byte is
+    // touched twice.
+    void mix(Bytes& out, int64_t first, int64_t end) const;
+    void mix(Bytes& out) const { mix(out, 0, frames_); }
 
     struct Placement {
         const SampleFrames* sample;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Collections.h"
+#include "base/Numbers.h"
 
 namespace trell::StockFX {
 
@@ -132,6 +133,22 @@ bool stockClose(const std::optional<Stock>& a, const std::optional<Stock>& b) {
         const auto& [key, value] = entry;
         return std::abs(value - other[key]) <= std::max(std::abs(value), 1.0) * 1e-5 + 1e-6;
     });
+}
+
+bool filterClosed(const Stock& stock) {
+    if (stock.kind != "autofilter") return false;
+    const ParamView p(stock);
+    const double filter = roundHalfEven(p["filter"]);
+    return (filter == 0 || filter == 2) && p["cutoff"] < 20;
+}
+
+std::vector<std::string> filterMovers(const Stock& stock) {
+    std::vector<std::string> movers;
+    if (stock.kind != "autofilter") return movers;
+    const ParamView p(stock);
+    if (p["lfo_amount"] > 1e-6) movers.emplace_back("LFO");
+    if (p["env_amount"] > 1e-6) movers.emplace_back("envelope follower");
+    return movers;
 }
 
 bool isNoteFX(const std::optional<Stock>& stock) { return stock && contains(noteFXKinds, stock->kind); }

@@ -70,6 +70,12 @@ std::optional<double> stockValue(std::string_view kind, const Readings& values, 
 // Whether `b` has the settings of `a`, to about the precision of a 32-bit float. Keys that only `b` has do not count.
 bool stockClose(const std::optional<Stock>& a, const std::optional<Stock>& b);
 
+// An autofilter that passes nothing one hears as it stands: a low-pass or band-pass below 20 Hz. What moves its cutoff
+// is then all that lets the sound through.
+bool filterClosed(const Stock& stock);
+// What of an autofilter moves its cutoff, in words ("LFO", "envelope follower"); empty when nothing does.
+std::vector<std::string> filterMovers(const Stock& stock);
+
 bool isNoteFX(const std::optional<Stock>& stock);
 bool isArp(const std::optional<Stock>& stock);
 bool isInstrument(const std::optional<Stock>& stock);

@@ -50,9 +50,18 @@ std::optional<std::string> versionOf(const Node& leaf) {
 
 using Key = std::pair<std::string, std::string>;  // kind, tag
 
-// The head of a reference to a folder of the musician's computer, which a device's body holds: its size is the
-// folder's name.
-constexpr std::array<uint8_t, 8> folderReference{0xBC, 0x03, 0x02, 0x00, 0x00, 'O', 'P', 'T'};
+// A reference to a folder of the musician's computer, which a device's body holds: BC 03 02 00 00, a tag of four
+// letters and FF FF FF FF. Its size is the folder's name.
+bool holdsFolderReference(ByteView leaf) {
+    constexpr std::array<uint8_t, 5> head{0xBC, 0x03, 0x02, 0x00, 0x00};
+    for (size_t at = 0; at + 13 <= leaf.size(); ++at) {
+        if (!std::ranges::equal(leaf.subspan(at, 5), head)) continue;
+        const ByteView tag = leaf.subspan(at + 5, 4);
+        const bool letters = std::ranges::all_of(tag, [](uint8_t c) { return c >= 'A' && c <= 'Z'; });
+        if (letters && std::ranges::all_of(leaf.subspan(at + 9, 4), [](uint8_t c) { return c == 0xFF; })) return true;
+    }
+    return false;
+}
 
 // The songs of Reason 12 name a device's state list BSTS, those of 13 BSTT: across the formats they are one.
 Nodes withOneStateList(const Nodes& list) {
@@ -158,7 +167,7 @@ void compare(const std::string& place, const std::vector<const Nodes*>& real, co
             for (const Node* node : theirs) {
                 lengths.insert(node->raw.size());
                 versions.insert(versionOf(*node));
-                named = named || findBytes(node->raw, ByteView(folderReference)).has_value();
+                named = named || holdsFolderReference(node->raw);
             }
             for (const Node* node : mine) {
                 if (sized && !named && lengths.size() == 1 && node->raw.size() != *lengths.begin())
@@ -221,6 +230,9 @@ Project everyKindOfDevice() {
     Channel& lead = *song.tracks.front()->channel;
     for (const char* kind : {"reverb", "autofilter", "drive", "compressor", "limiter", "chorus", "phaser", "delay"})
         lead.plugins.push_back(stockEffect(kind));
+    auto echo = std::make_shared<Plugin>("Echo");
+    echo->stock = StockFX::newStock("delay", "reason.TheEcho", {});
+    lead.plugins.push_back(echo);
     auto rack = std::make_shared<Plugin>("Rack");
     rack->chains = {{stockEffect("delay")}, {stockEffect("reverb")}};
     lead.plugins.push_back(rack);

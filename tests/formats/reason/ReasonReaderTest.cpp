@@ -385,6 +385,47 @@ TEST(ReasonReader, TakesTheEffectsCabledBeforeAChannelAsItsInserts) {
     EXPECT_THAT(song.tracks[1]->channel->plugins, SizeIs(1));  // its instrument alone
 }
 
+// An ECF-42 whose envelope or lane opens it in Reason would pass nothing as the static filter it is read as.
+TEST(ReasonReader, ReadsAFilterThatReasonOpensSwitchedOffWhereItWouldCloseTheSound) {
+    struct Case {
+        uint8_t frequency;
+        uint8_t envAmount;
+        bool lane;
+        bool enabled;
+    };
+    const Case cases[] = {{0, 32, false, false}, {0, 0, true, false}, {0, 0, false, true}, {127, 32, true, true}};
+    const Scratch scratch;
+    for (const Case& c : cases) {
+        const std::string label = fmt::format("frequency {}, env {}, lane {}", c.frequency, c.envAmount, c.lane);
+        Nodes cables;
+        for (const auto& [to, socket, from] :
+             std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>{{5, 0, 3}, {5, 1, 3}, {2, 4, 5}, {2, 5, 5}}) {
+            cables.push_back(cableLeaf(to, socket, from, socket % 2));
+        }
+        Nodes tracks{track(3, {lane(0, {clip(0, 15'360, 0, {{0, 60, 100, 10}})})})};
+        if (c.lane) tracks.push_back(track(5, {lane(5, {autoClip(0, 61'440, {{0, 0}, {15'360, 127}})})}));
+        const NodePtr filter = device(5, "Filter", "ECF-42 Envelope Controlled Filter",
+                                      {parm({{0, 1}}), group("PTCH", {parm({{5, c.frequency}, {7, c.envAmount}})})});
+        const Nodes tree{rack({device(1, "Master", "Main Mixer Master Section"),
+                               device(2, "", "Main Mixer Mix Channel"), device(3, "Synth", "Subtractor"), filter}),
+                         group("CCTL", std::move(cables)), sequencer(std::move(tracks))};
+        const Project song = readSong(scratch, songFile(tree), label + ".reason");
+        const PluginPtr read = song.tracks.at(0)->channel->plugins.at(1);
+        ASSERT_EQ(read->stock->kind, "autofilter") << label;
+        EXPECT_EQ(read->enabled, c.enabled) << label;
+        std::vector<std::string> problems;
+        for (const TodoPtr& todo : song.todo) problems.push_back(todo->problem);
+        if (c.enabled) {
+            EXPECT_THAT(problems, Not(Contains(HasSubstr("switched off")))) << label;
+        } else {
+            const std::string movers = c.lane ? "its automation opens" : "its envelope (Env Amount 32) opens";
+            EXPECT_THAT(problems, Contains(movers + " it from 15.5 Hz, where a static filter passes nothing: read "
+                                                    "switched off, so that the sound passes"))
+                << label;
+        }
+    }
+}
+
 TEST(ReasonReader, ReadsDeviceKindsByTheirLength) {
     const Scratch scratch;
     // The byte that counts each kind is a blank, "!" and "+".

@@ -2,14 +2,17 @@
 
 #include "base/ByteReader.h"
 #include "base/Collections.h"
+#include "base/Limits.h"
 #include "devices/stock/Schema.h"
 #include "formats/reason/format/Container.h"
 #include "formats/reason/format/Leaves.h"
+#include "formats/reason/format/Sequencer.h"
 #include "formats/reason/read/Devices.h"
 #include "formats/reason/read/ReasonReader.h"
 #include "formats/reason/write/NNXTPatch.h"
 #include "formats/reason/write/ReasonWriter.h"
 #include "formats/reason/write/SongParts.h"
+#include "formats/reason/write/Template.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 #include "support/Sounds.h"
@@ -41,7 +44,7 @@ TEST(ReasonWriter, WritesAnEmptySongOfFourBars) {
     EXPECT_EQ(u32At(info, 5), 8000U);
     EXPECT_EQ(u32At(info, 9), 120000U);
     EXPECT_EQ(u32At(info, 13), 245760U);
-    EXPECT_EQ(u32At(firstLeaf(firstList(tree, "SQCT"), "TRDC"), 5), 2U);
+    EXPECT_EQ(u32At(firstLeaf(firstList(tree, "SQCT"), "TRDC"), 5), 1U);
     EXPECT_TRUE(firstLeaf(tree, "PLAN").empty());
     EXPECT_EQ(toHex(firstLeaf(tree, "MRBC").subspan(5)), "ffffffff");
     EXPECT_THAT(song.warnings, Contains(StartsWith("written on the generated stand-in seeds")));
@@ -187,11 +190,21 @@ TEST(ReasonWriter, KeepsAGroupsOwnNotesOnATrackBesideItsTracks) {
     child->midiClips.push_back(noteClip(60));
     group->children.push_back(child);
     song.tracks.push_back(group);
+    group->channel->volume = 0.5;
+    group->channel->mute = true;
     const Counts counts = ReasonWriter::write(song, scratch / "Group.reason");
     EXPECT_EQ(counts.at("notes"), 2);
     EXPECT_EQ(counts.at("folders"), 0);
-    EXPECT_EQ(song.todo.at(0)->what, "notes of the group");
     EXPECT_THAT(song.lost, Contains(HasSubstr("folder Drums")));
+    // What the to-dos say is where the written song has it: no folder holds the group's tracks or its notes.
+    std::vector<std::string> problems;
+    for (const TodoPtr& todo : song.todo) problems.push_back(todo->problem);
+    EXPECT_THAT(problems, UnorderedElementsAre("Reason has no mixer channel for a group: its level (-6.0 dB) and its "
+                                               "mute are applied to each of its tracks",
+                                               "Reason has no track for a group's notes: the group's own notes are on "
+                                               "a track of the same name beside its tracks, played by the default "
+                                               "instrument",
+                                               StartsWith("not written as a folder")));
 
     const Project back = ReasonReader::read(scratch / "Group.reason", scratch.path());
     std::vector<int> keys;
@@ -316,6 +329,157 @@ TEST(ReasonWriter, CarriesTheMixAndTheTempoBack) {
     EXPECT_DOUBLE_EQ(read.master->volume, std::pow(1000.0 / 734, 3));  // the top of the fader
     EXPECT_EQ(read.tempo.front().bpm, 120);
     EXPECT_EQ(read.tempo.back(), (TempoPoint{8, 90}));
+}
+
+// As in Reason's own songs: the Master Section has a sequencer track only for its lanes, and a mixer channel holds no
+// name of its own.
+TEST(ReasonWriter, ListsTheMasterSectionOnlyWithALaneAndLeavesChannelsUnnamed) {
+    const Scratch scratch;
+    for (const bool lane : {false, true}) {
+        Project song;
+        const auto lead = std::make_shared<Track>("Lead", TrackKind::instrument);
+        lead->midiClips.push_back(noteClip(60));
+        song.tracks.push_back(lead);
+        if (lane) {
+            song.master->automation.push_back(std::make_shared<Automation>(
+                AutoTarget{.kind = AutoKind::volume},
+                std::vector<AutoPoint>{{.time = 0, .value = 1}, {.time = 4, .value = 0.5}}));
+        }
+        const Path written = scratch / fmt::format("Master {}.reason", lane);
+        ReasonWriter::write(song, written);
+        const Chunks tree = songTree(songBody(Container(toBytes(readText(written)))));
+        const Chunks& sequencer = firstList(tree, "SQCT");
+        std::vector<uint32_t> listed;
+        for (const Chunk& track : firstList(sequencer, "TSCT"))
+            listed.push_back(u32At(firstLeaf(track.kids, "TRDC"), TrackHeadLayout::device).value_or(0));
+        EXPECT_EQ(u32At(firstLeaf(sequencer, "TRDC"), TransportLayout::tracks), listed.size()) << lane;
+        EXPECT_EQ(contains(listed, uint32_t{ReasonWriter::masterDevice}), lane);
+        std::vector<std::string> channels;
+        for (const auto& [id, device] : Reason::devices(tree).devices) {
+            if (device.kind == "X15 Main Mixer Mix Channel") channels.push_back(device.name);
+        }
+        EXPECT_THAT(channels, ElementsAre("")) << lane;
+        const Project read = ReasonReader::read(written, scratch / fmt::format("work {}", lane));
+        EXPECT_EQ(read.tracks.at(0)->name, "Lead");
+        EXPECT_THAT(read.master->automation, SizeIs(lane ? 1 : 0));
+    }
+}
+
+// Reason's FX returns play at the Master Section's return controls: the return's own level and mute go on a Gain Tool
+// after its effects, and what that cannot hold is said.
+TEST(ReasonWriter, KeepsAReturnsLevelAndMuteAndSaysWhatIsNot) {
+    struct Case {
+        const char* label;
+        const char* effect;  // none, a reverb of the model, or the template's own Reason device
+        double volume;
+        bool mute;
+        std::vector<std::string> kinds;  // read back
+        double gain;                     // of the last, in dB
+    };
+    const Case cases[] = {
+        {"reverb at unity", "reverb", 1, false, {"reverb"}, NAN},
+        {"reverb at -6 dB", "reverb", 0.5, false, {"reverb", "gain"}, -6.0206},
+        {"muted reverb", "reverb", 0.5, true, {"reverb", "gain"}, silentDB},
+        {"no effect at +0.9 dB", "", 1.109, false, {"gain"}, 0.8991},
+        {"Reason's own device at -1.2 dB", "RV7000 Reverb", 0.871, false, {"reverb", "gain"}, -1.2},
+    };
+    const Scratch scratch;
+    for (const Case& c : cases) {
+        Project song;
+        auto fx = std::make_shared<Track>("Verb", TrackKind::returnTrack);
+        if (std::string_view(c.effect) == "reverb") {
+            auto reverb = std::make_shared<Plugin>("Reverb");
+            reverb->stock = StockFX::newStock("reverb", "", {});
+            fx->channel->plugins.push_back(reverb);
+        } else if (*c.effect) {
+            auto own = std::make_shared<Plugin>("RV7000");
+            own->sourceApp = "Reason";
+            own->pluginID = c.effect;
+            fx->channel->plugins.push_back(own);
+        }
+        fx->channel->volume = c.volume;
+        fx->channel->mute = c.mute;
+        fx->channel->pan = 0.2;
+        const auto volumeLane = [] {
+            return std::make_shared<Automation>(
+                AutoTarget{.kind = AutoKind::volume},
+                std::vector<AutoPoint>{{.time = 0, .value = 1}, {.time = 4, .value = 0.5}});
+        };
+        fx->channel->automation.push_back(volumeLane());
+        auto lead = std::make_shared<Track>("Lead", TrackKind::instrument);
+        lead->midiClips.push_back(noteClip(60));
+        lead->channel->sends.push_back({fx, 0.5, SendMode::post});
+        lead->channel->automation.push_back(volumeLane());
+        song.tracks = {lead, fx};
+        const Path written = scratch / (std::string(c.label) + ".reason");
+        const Counts counts = ReasonWriter::write(song, written);
+        EXPECT_EQ(counts.at("automation_lanes"), 1) << c.label;
+        EXPECT_THAT(song.lost, Contains(HasSubstr("FX return 'Verb' volume automation"))) << c.label;
+        EXPECT_THAT(
+            song.todo,
+            Contains(testing::Pointee(testing::Field(&Todo::problem, StartsWith("its pan (+20 %) is not written")))))
+            << c.label;
+        EXPECT_THAT(
+            song.todo,
+            Contains(testing::Pointee(testing::Field(&Todo::problem, StartsWith("its volume automation is not")))))
+            << c.label;
+
+        // One cable into each side of FX return 1, from the last device of the chain.
+        std::vector<int64_t> into;
+        for (const Cable& cable : Reason::cables(songTree(songBody(Container(toBytes(readText(written))))))) {
+            if (cable.deviceA == ReasonWriter::masterDevice && cable.socketA <= 1) into.push_back(cable.socketA);
+        }
+        EXPECT_THAT(into, testing::UnorderedElementsAre(0, 1)) << c.label;
+        const Project read = ReasonReader::read(written, scratch / (std::string(c.label) + " work"));
+        const TrackPtr back = read.tracks.back();
+        ASSERT_EQ(back->kind, TrackKind::returnTrack) << c.label;
+        std::vector<std::string> kinds;
+        for (const PluginPtr& plugin : back->channel->plugins)
+            kinds.push_back(plugin->stock ? plugin->stock->kind : "");
+        EXPECT_EQ(kinds, c.kinds) << c.label;
+        if (!std::isnan(c.gain)) {
+            EXPECT_NEAR(*lookUp(back->channel->plugins.back()->stock->params, "gain"), c.gain, 0.01) << c.label;
+        }
+        EXPECT_EQ(read.tracks.front()->channel->sends.at(0).target.lock(), back) << c.label;
+    }
+}
+
+// The ECF-42 in an insert holds no LFO, envelope follower or lane: a filter that they open is switched off, where the
+// static filter would pass nothing.
+TEST(ReasonWriter, WritesAFilterThatItsSourceOpensSwitchedOffWhereItWouldCloseTheSound) {
+    struct Case {
+        double cutoff;
+        double lfo;
+        bool lane;
+        bool enabled;  // read back
+    };
+    const Case cases[] = {{10, 0.5, false, false}, {10, 0, true, false}, {10, 0, false, true}, {1000, 0.5, true, true}};
+    const Scratch scratch;
+    for (const Case& c : cases) {
+        const std::string label = fmt::format("cutoff {}, LFO {}, lane {}", c.cutoff, c.lfo, c.lane);
+        Project song;
+        auto lead = std::make_shared<Track>("Lead", TrackKind::instrument);
+        lead->midiClips.push_back(noteClip(60));
+        auto filter = std::make_shared<Plugin>("Auto Filter");
+        filter->stock = StockFX::newStock("autofilter", "", {{"cutoff", c.cutoff}, {"lfo_amount", c.lfo}});
+        lead->channel->plugins.push_back(filter);
+        if (c.lane) {
+            lead->channel->automation.push_back(std::make_shared<Automation>(
+                AutoTarget{.kind = AutoKind::pluginParam, .plugin = filter, .paramID = "cutoff"},
+                std::vector<AutoPoint>{{.time = 0, .value = 0}, {.time = 4, .value = 1}}));
+        }
+        song.tracks = {lead};
+        const Path written = scratch / (label + ".reason");
+        ReasonWriter::write(song, written);
+        const bool said = std::ranges::any_of(song.todo, [](const TodoPtr& todo) {
+            return todo->problem.find("written switched off, so that the sound passes") != std::string::npos;
+        });
+        EXPECT_EQ(said, !c.enabled) << label;
+        const Project read = ReasonReader::read(written, scratch / (label + " work"));
+        const PluginPtr back = read.tracks.at(0)->channel->plugins.back();
+        ASSERT_EQ(back->stock->kind, "autofilter") << label;
+        EXPECT_EQ(back->enabled, c.enabled) << label;
+    }
 }
 
 TEST(ReasonWriter, WritesTheReturnsTheSongHas) {
@@ -480,7 +644,8 @@ TEST(ReasonWriter, PlaysHardwareThroughMIDIOutAndRecordsItsReturn) {
 }
 
 TEST(ReasonWriter, ListsTheHardwareInputTracksByTheirPlaceInTheSequencer) {
-    // Transport 0, master 1, 'Piano' 2, then the group's tracks: 'Bass' 3, 'Moog' 4 and its return 5.
+    // Transport 0, 'Piano' 1, then the group's tracks: 'Bass' 2, 'Moog' 3 and its return 4 (the master, without a
+    // lane, is not listed).
     const Scratch scratch;
     Project song;
     const auto instrumentTrack = [](const std::string& name) {
@@ -505,7 +670,7 @@ TEST(ReasonWriter, ListsTheHardwareInputTracksByTheirPlaceInTheSequencer) {
     const uint32_t kept = u32At(table, 5).value();
     EXPECT_EQ(u32At(table, 9), 1U);
     ASSERT_EQ(std::ssize(table), 13 + 4 * (kept + 1));
-    EXPECT_EQ(u32At(table, 13 + 4 * kept), 5U);
+    EXPECT_EQ(u32At(table, 13 + 4 * kept), 4U);
 }
 
 TEST(ReasonSXT, MatchesLevelsAndVelocities) {
@@ -536,7 +701,8 @@ TEST(ReasonWriter, PlaysSamplersAsAudioAndWritesTheirNNXTPatches) {
     createFolders(scratch / "out");
     const Counts counts = ReasonWriter::write(song, scratch / "out/Song.reason", scratch / "work");
     EXPECT_EQ(counts.at("sampler_audio_tracks"), 1);
-    EXPECT_EQ(counts.at("audio_clips"), 1) << "the notes play from one recording of the whole track";
+    // A recording for each passage: the second note sounds 4 s after the first has ended, so there are two.
+    EXPECT_EQ(counts.at("audio_clips"), 2);
     EXPECT_EQ(counts.at("nnxt"), 1);
     EXPECT_TRUE(isRegularFile(scratch / "out/Song Samples/Piano/c4.wav"));
     const Bytes patch = toBytes(readText(scratch / "out/Piano.sxt"));
@@ -551,11 +717,38 @@ TEST(ReasonWriter, PlaysSamplersAsAudioAndWritesTheirNNXTPatches) {
     const Project read = ReasonReader::read(scratch / "out/Song.reason", scratch / "work2");
     ASSERT_THAT(read.tracks, SizeIs(2));  // the audio and the muted NN-XT
     EXPECT_EQ(read.tracks[0]->kind, TrackKind::audio);
-    ASSERT_THAT(read.tracks[0]->audioClips, SizeIs(1));
+    ASSERT_THAT(read.tracks[0]->audioClips, SizeIs(2));
     EXPECT_NEAR(read.tracks[0]->audioClips[0]->start, 0, 1e-9);
-    EXPECT_GT(read.tracks[0]->audioClips[0]->length, 8);
+    EXPECT_LT(read.tracks[0]->audioClips[0]->length, 4);
+    EXPECT_NEAR(read.tracks[0]->audioClips[1]->start, 8, 1e-3);
     EXPECT_EQ(read.tracks[1]->name, "Piano (NN-XT)");
     EXPECT_TRUE(read.tracks[1]->channel->mute);
+}
+
+// A rendered sampler holds what it plays, not the silence of the song between: its song stays small however far apart
+// its notes are.
+TEST(ReasonWriter, WritesASamplersSilencesAsNoAudio) {
+    const Scratch scratch;
+    Project song;
+    auto track = std::make_shared<Track>("Piano", TrackKind::instrument);
+    auto piano = std::make_shared<Plugin>("Sampler");
+    piano->role = PluginRole::instrument;
+    piano->sampler = std::make_shared<Sampler>(writeSineWav(scratch / "samples/c4.wav", 0.5));
+    track->channel->plugins.push_back(piano);
+    for (const double start : {0.0, 4.5, 1200.0}) {  // the second close behind the first, the last ten minutes on
+        MidiClipPtr clip = noteClip(60);
+        clip->start = start;
+        track->midiClips.push_back(clip);
+    }
+    song.tracks.push_back(track);
+    createFolders(scratch / "out");
+    const Counts counts = ReasonWriter::write(song, scratch / "out/Song.reason", scratch / "work");
+    EXPECT_EQ(counts.at("audio_clips"), 2);
+    EXPECT_LT(fileSize(scratch / "out/Song.reason").value_or(0), 2 * Limits::mebibyte);
+    const Project read = ReasonReader::read(scratch / "out/Song.reason", scratch / "work2");
+    std::vector<double> starts;
+    for (const AudioClipPtr& clip : read.tracks.at(0)->audioClips) starts.push_back(clip->start);
+    EXPECT_THAT(starts, ElementsAre(DoubleNear(0, 1e-9), DoubleNear(1200, 1e-3)));
 }
 
 TEST(ReasonWriter, WritesADrumKitAsOnePatch) {

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include <cmath>
 
 #include "base/Collections.h"
@@ -64,6 +66,12 @@ std::optional<Stock> stockFrom(const DeviceBytes& device) {
     if (type == "Alligator") return device.ptchParm.empty() ? std::nullopt : alligatorStock(device.ptchParm);
     if (type == "se.propellerheads.GainTool") return device.patch.empty() ? std::nullopt : gainToolStock(device.patch);
     return std::nullopt;
+}
+
+std::string filterMovedBy(const DeviceBytes& device) {
+    if (device.type != "ECF-42 Envelope Controlled Filter") return "";
+    const int64_t amount = smallOr(parmTables(device.ptchParm).small, 7, 32);
+    return amount == 0 ? "" : fmt::format("its envelope (Env Amount {})", amount);
 }
 
 std::string readLoss(const DeviceBytes& device) {

@@ -25,6 +25,8 @@ std::optional<Stock> stockFrom(const DeviceBytes& device);
 std::optional<Eq> eqFrom(std::string_view type, ByteView patch);
 // What reading the device leaves out, in one line; empty when nothing is lost.
 std::string readLoss(const DeviceBytes& device);
+// What of a device read as a static filter moves its cutoff in Reason, in words; empty when nothing does.
+std::string filterMovedBy(const DeviceBytes& device);
 
 // The values to set on the copy of a chosen device: XML properties of its patch body, its patch's PARM tables and
 // its own one, or named entries in both PARM leaves.

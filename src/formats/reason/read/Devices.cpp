@@ -1,9 +1,13 @@
 // The rack of a Reason song: its devices and cables, and what each device becomes in the song model.
 #include "formats/reason/read/Devices.h"
 
+#include <fmt/format.h>
+
 #include "base/ByteReader.h"
+#include "base/Text.h"
 #include "devices/plugins/Bundles.h"
 #include "devices/plugins/VST3Preset.h"
+#include "devices/stock/Schema.h"
 #include "devices/stock/notes/Arpeggiator.h"
 #include "devices/stock/reason/Parm.h"
 #include "devices/stock/reason/Patches.h"
@@ -206,6 +210,32 @@ PluginPtr midiOutPlugin(const Device& device) {
     return plugin;
 }
 
+namespace {
+
+// A filter that passes nothing as it is read, where what opens it in Reason is not read: the text says what opens it,
+// and the filter is read switched off, so that the sound passes as it does there. Empty for any other device.
+std::string openedFilter(const Device& device, const ReasonFX::DeviceBytes& bytes, const Stock& stock) {
+    if (!StockFX::filterClosed(stock)) return "";
+    std::vector<std::string> movers;
+    if (std::string own = ReasonFX::filterMovedBy(bytes); !own.empty()) movers.push_back(std::move(own));
+    if (device.automated) movers.emplace_back("its automation");
+    if (movers.empty()) return "";
+    return fmt::format("{} open{} it from {:.1f} Hz, where a static filter passes nothing: read switched off, so "
+                       "that the sound passes",
+                       join(movers, " and "), movers.size() == 1 ? "s" : "", StockFX::ParamView(stock)["cutoff"]);
+}
+
+}  // namespace
+
+void markAutomated(Rack& rack, const Sequencer& sequencer) {
+    for (const SeqTrack& track : sequencer.tracks) {
+        const bool moved = std::ranges::any_of(track.autos, [](const AutoLane& lane) { return !lane.clips.empty(); });
+        if (!moved) continue;
+        if (const auto found = rack.devices.find(track.device); found != rack.devices.end())
+            found->second.automated = true;
+    }
+}
+
 PluginPtr pluginOf(const Device& device, PluginRole role, const std::string& track, Project* song) {
     if (PluginPtr plugin = vst3Plugin(device, role)) {
         if (role == PluginRole::audioFX) applySwitch(*plugin, device, track, song);
@@ -225,8 +255,10 @@ PluginPtr pluginOf(const Device& device, PluginRole role, const std::string& tra
     const ReasonFX::DeviceBytes bytes{device.type, device.patch, device.ptchParm, device.parm};
     plugin->stock = ReasonFX::stockFrom(bytes);
     plugin->eq = ReasonFX::eqFrom(device.type, device.patch);
+    const std::string opened = plugin->stock ? openedFilter(device, bytes, *plugin->stock) : "";
+    if (!opened.empty()) plugin->enabled = false;
     if (song && plugin->stock) {
-        const std::string loss = ReasonFX::readLoss(bytes);
+        const std::string loss = opened.empty() ? ReasonFX::readLoss(bytes) : opened;
         if (!loss.empty()) Todo::add(*song, deviceTodo(*plugin, track, loss, Todo::actions("effect_partial")));
     }
     applySwitch(*plugin, device, track, song);

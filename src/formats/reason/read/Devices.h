@@ -16,6 +16,8 @@ PluginPtr vst3Plugin(const Device& device, PluginRole role);
 PluginPtr midiOutPlugin(const Device& device);
 // To-do entries are added only when a song is given.
 PluginPtr pluginOf(const Device& device, PluginRole role, const std::string& track, Project* song);
+// The devices that a lane of the sequencer moves.
+void markAutomated(Rack& rack, const Sequencer& sequencer);
 
 // The loop a Dr. Octo Rex player holds, and the name of its patch ("" for none).
 std::optional<RexLoop> loopOf(const Device& device);

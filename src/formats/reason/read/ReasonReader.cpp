@@ -3,6 +3,7 @@
 
 #include "base/ConversionError.h"
 #include "formats/reason/format/Container.h"
+#include "formats/reason/read/Devices.h"
 #include "formats/reason/read/Mixer.h"
 #include "formats/reason/read/Recordings.h"
 #include "formats/reason/read/Report.h"
@@ -63,8 +64,9 @@ Project read(const Path& path, const Path& workDir) {
     song.sourceFormat = rawValue(DAWFormat::reason);
     song.sourceApp = file.version;
     const std::optional<int64_t> songEnd = readTempoAndMeter(file.tree, song);
-    const Wiring wiring = wire(file.tree);
+    Wiring wiring = wire(file.tree);
     const Sequencer sequencer = collectSequencer(firstList(file.tree, "SQCT"));
+    markAutomated(wiring.rack, sequencer);
     const AutoLane* tempoLane = readTempoLane(sequencer, songEnd, song);
     Returns returns = readMasterAndReturns(wiring, song);
     RecordingFiles recordings(file.container, workDir);

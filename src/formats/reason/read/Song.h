@@ -37,6 +37,7 @@ struct Device {
     ByteView ptchParm;
     std::optional<int> colour;
     ByteView ptchDesc;
+    bool automated = false;  // a lane of the sequencer moves one of its settings
 };
 
 struct Rack {

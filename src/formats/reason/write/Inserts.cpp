@@ -6,6 +6,7 @@
 #include "base/ByteWriter.h"
 #include "base/Collections.h"
 #include "base/Text.h"
+#include "devices/stock/Schema.h"
 #include "formats/reason/format/Leaves.h"
 #include "model/Todo.h"
 
@@ -217,6 +218,7 @@ int64_t Effects::effectDevice(const Track& track, const Plugin& plugin, ReasonFX
     setValues(*device, choice.values);
     initPatch(*device);
     if (choice.key != ReasonFX::DeviceKey::gainTool) bypassOrReport(track.name, plugin, *device);
+    passClosedFilter(track, plugin, *device);
     const Bytes kind = kindOf(seed);
     if (!contains(rack_.effectKinds, kind)) rack_.effectKinds.push_back(kind);
     kidsOf(doc_.devices).push_back(device);
@@ -225,6 +227,20 @@ int64_t Effects::effectDevice(const Track& track, const Plugin& plugin, ReasonFX
         song_.warnings.push_back("'" + plugin.name + "' on '" + track.name + "': " + note);
     }
     return number;
+}
+
+void Effects::passClosedFilter(const Track& track, const Plugin& plugin, Node& device) {
+    if (!plugin.enabled || !plugin.stock || !StockFX::filterClosed(*plugin.stock)) return;
+    std::vector<std::string> movers = StockFX::filterMovers(*plugin.stock);
+    const bool automated = std::ranges::any_of(track.channel->automation, [&](const AutomationPtr& lane) {
+        return lane->target.plugin.lock().get() == &plugin;
+    });
+    if (automated) movers.emplace_back("automation");
+    if (movers.empty() || !setBypass(device)) return;
+    Todo::plugin(song_, track.name, plugin,
+                 fmt::format("opened from {:.1f} Hz by its {}, which its Reason device does not hold here: written "
+                             "switched off, so that the sound passes",
+                             StockFX::ParamView(*plugin.stock)["cutoff"], join(movers, " and ")));
 }
 
 void Effects::bypassOrReport(const std::string& track, const Plugin& plugin, Node& device) {

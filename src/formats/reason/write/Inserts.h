@@ -39,6 +39,9 @@ private:
                          const std::vector<std::vector<int64_t>>& chains);
     int64_t vst3Effect(const Track& track, const Plugin& plugin, const VST3Description& vst3);
     int64_t effectDevice(const Track& track, const Plugin& plugin, ReasonFX::DeviceChoice choice, const Node& seed);
+    // A filter that passes nothing at its cutoff, where what opens it in the source (an LFO, an envelope follower,
+    // lanes) is not written, is switched off, so that the sound passes.
+    void passClosedFilter(const Track& track, const Plugin& plugin, Node& device);
 
     Project& song_;
     const SeedFolder& seeds_;

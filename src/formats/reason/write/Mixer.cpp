@@ -6,6 +6,7 @@
 #include "base/ByteWriter.h"
 #include "base/Collections.h"
 #include "base/Numbers.h"
+#include "base/Text.h"
 #include "formats/reason/format/Leaves.h"
 #include "formats/reason/write/SongParts.h"
 #include "model/Todo.h"
@@ -62,6 +63,22 @@ std::vector<int64_t> MasterSection::writeReturns() {
     return devices;
 }
 
+namespace {
+
+// A return whose level is not unity, or that is muted, plays through a Gain Tool after its effects.
+bool needsLevel(const Channel& channel) { return channel.mute || std::abs(channel.volume - 1) > 1e-9; }
+
+// The return's level and mute as a Gain Tool: a muted return is silent.
+PluginPtr levelTool(const Track& fx, std::string name) {
+    const Channel& channel = *fx.channel;
+    const double gain = channel.mute || channel.volume <= 0 ? silentDB : dbFromGain(channel.volume);
+    auto tool = std::make_shared<Plugin>(std::move(name));
+    tool->stock = StockFX::newStock("gain", "reason.GainTool", {{"gain", gain}});
+    return tool;
+}
+
+}  // namespace
+
 std::vector<int64_t> MasterSection::writeReturn(size_t n) {
     const Track& fx = *plan_.returnTracks[n];
     const std::optional<int64_t> templateNumber = templateReturn(n);
@@ -71,10 +88,23 @@ std::vector<int64_t> MasterSection::writeReturn(size_t n) {
     for (const PluginPtr& plugin : fx.channel->plugins) {
         if (plugin->role == PluginRole::audioFX) effects.push_back(plugin);
     }
+    returnTodos(fx, n);
+    const auto send = static_cast<int64_t>(2 * n);
     if (templateNode && effects.size() == 1 && effects[0]->sourceApp == "Reason" && !effects[0]->stock &&
         !effects[0]->eq && toBytes(effects[0]->pluginID) == kindOf(*templateNode)) {
         effects_.bypassOrReport(fx.name, *effects[0], *templateNode);
-        return {*templateNumber};
+        if (!needsLevel(*fx.channel)) return {*templateNumber};
+        // The level goes between the template's device and the Master Section's return.
+        const std::vector<int64_t> level =
+            effects_.addInserts(fx, std::nullopt, nullptr, std::vector<PluginPtr>{levelTool(fx, fx.name + " Level")});
+        if (level.empty()) return {*templateNumber};
+        doc_.removeCables(masterDevice, *templateNumber);
+        doc_.stereo(level.front(), 0, *templateNumber, 0);
+        doc_.cable(audioCableHead, masterDevice, send, level.back(), 0);
+        doc_.cable(audioCableHead, masterDevice, send + 1, level.back(), 1);
+        std::vector<int64_t> chain{*templateNumber};
+        append(chain, level);
+        return chain;
     }
     std::vector<int64_t> chain = effects_.addInserts(fx, std::nullopt, nullptr, std::nullopt);
     if (chain.empty() && !effects.empty()) {
@@ -82,18 +112,48 @@ std::vector<int64_t> MasterSection::writeReturn(size_t n) {
         emptyReturnTodo(fx, n);
         return {};
     }
-    if (chain.empty()) {
-        auto gain = std::make_shared<Plugin>(fx.name);
-        gain->stock = StockFX::newStock("gain", "reason.GainTool", {});
-        chain = effects_.addInserts(fx, std::nullopt, nullptr, std::vector<PluginPtr>{gain});
+    // A return of no effects still needs a device on its send: the Gain Tool, at the return's level.
+    if (chain.empty() || needsLevel(*fx.channel)) {
+        const std::vector<int64_t> level =
+            effects_.addInserts(fx, std::nullopt, nullptr,
+                                std::vector<PluginPtr>{levelTool(fx, chain.empty() ? fx.name : fx.name + " Level")});
+        if (!chain.empty() && !level.empty()) doc_.stereo(level.front(), 0, chain.back(), 0);
+        append(chain, level);
     }
     if (const NodePtr head = doc_.device(chain.front())) setDesc(*head, chain.front(), fx.name);
     if (templateNumber) doc_.removeDevice(*templateNumber);
-    const auto send = static_cast<int64_t>(2 * n);
     doc_.stereo(chain.front(), 0, masterDevice, send);
     doc_.cable(audioCableHead, masterDevice, send, chain.back(), 0);
     doc_.cable(audioCableHead, masterDevice, send + 1, chain.back(), 1);
     return chain;
+}
+
+void MasterSection::returnTodos(const Track& fx, size_t n) {
+    const Channel& channel = *fx.channel;
+    const std::string number = std::to_string(n + 1);
+    if (std::abs(channel.pan) > 1e-9) {
+        Todo::add(song_, Todo{.track = fx.name,
+                              .kind = "track",
+                              .what = "pan",
+                              .problem = fmt::format("its pan ({:+.0f} %) is not written: the return's level and "
+                                                     "mute are on a Gain Tool after its effects, which has no pan",
+                                                     channel.pan * 100),
+                              .action = "Set the pan of FX " + number + "'s return in Reason's Master Section."});
+    }
+    std::vector<std::string> kinds;
+    for (const AutomationPtr& lane : channel.automation) {
+        const std::string kind(rawValue(lane->target.kind));
+        report_.lost.push_back("FX return '" + fx.name + "' " + kind + " automation");
+        if (!contains(kinds, kind)) kinds.push_back(kind);
+    }
+    if (kinds.empty()) return;
+    Todo::add(song_, Todo{.track = fx.name,
+                          .kind = "track",
+                          .what = "automation",
+                          .problem = "its " + join(kinds, ", ") +
+                                     " automation is not written: Reason's FX returns have no lanes the converter "
+                                     "writes",
+                          .action = "Automate FX " + number + "'s return in Reason's Master Section again."});
 }
 
 void MasterSection::emptyReturnTodo(const Track& fx, size_t n) {
@@ -183,6 +243,8 @@ void MasterSection::masterAutomation(double level) {
         }
     }
     past.warn("the master", song_.warnings);
+    // Reason lists the Master Section in the sequencer only while it has lanes there.
+    if (kidsOf(need(masterTrack, "LNCT", templateDamaged)).empty()) doc_.dropTemplateTrack(masterTrack);
 }
 
 }  // namespace trell::ReasonWriter

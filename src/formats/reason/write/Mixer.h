@@ -24,6 +24,8 @@ private:
     // The return on FX send `n`: the template's own device when that is its one effect, else its chain of inserts.
     std::vector<int64_t> writeReturn(size_t n);
     void emptyReturnTodo(const Track& fx, size_t n);
+    // What of the return on FX send `n` is not written: its pan and its lanes.
+    void returnTodos(const Track& fx, size_t n);
     // The master's level with its plain gain effects folded in; `folded` gets those effects.
     double masterGain(std::vector<PluginPtr>& folded) const;
     void masterTodos(const std::vector<PluginPtr>& folded, double level);

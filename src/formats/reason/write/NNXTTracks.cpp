@@ -16,6 +16,9 @@ namespace trell::ReasonWriter::TrackSteps {
 
 namespace {
 
+// Seconds of silence in a sampler's rendering past which the sounds on either side are recordings of their own.
+constexpr int64_t silenceBetweenRecordings = 2;
+
 // The velocities of the notes that play: those of the clips not muted.
 std::vector<int> playedVelocities(const std::vector<MidiClipPtr>& clips) {
     std::vector<int> velocities;
@@ -125,11 +128,11 @@ Sequenced addSampler(const TrackRun& run, const Track& track, FolderMix mix, con
                      const std::optional<std::string>& kit) {
     const TrackPtr rendering = run.plan.rendered.at(track.serial());
     const Mixed recording = mixClip(run, track, *rendering);
-    if (!recording.clip && !recording.leftOut) return {};
+    if (recording.clips.empty() && !recording.leftOut) return {};
     auto audio = std::make_shared<Track>(track.name, TrackKind::audio);
     audio->color = track.color;
     audio->comment = track.comment;
-    if (recording.clip) audio->audioClips = {recording.clip};
+    audio->audioClips = recording.clips;
     Channel& strip = *audio->channel;
     mixLike(strip, *rendering->channel);
     strip.automation = rendering->channel->automation;
@@ -156,24 +159,39 @@ Sequenced addSampler(const TrackRun& run, const Track& track, FolderMix mix, con
 
 Mixed mixClip(const TrackRun& run, const Track& track, const Track& rendering) {
     if (rendering.audioClips.empty()) return {};
-    const std::optional<SamplerAudio::FloatMixdown> mix =
-        SamplerAudio::FloatMixdown::of(rendering, TempoMap(run.song.tempo));
+    const TempoMap tempo(run.song.tempo);
+    const std::optional<SamplerAudio::FloatMixdown> mix = SamplerAudio::FloatMixdown::of(rendering, tempo);
     if (!mix || mix->frames() == 0) return {};
-    const int64_t samples = mix->frames() * mix->channels();
-    if (samples > run.streams.room()) {
-        run.streams.fits(samples, static_cast<double>(mix->frames()) / mix->rate(), track.name, true);
-        return {nullptr, true};
+    // The silence between the runs is not written: a track that plays now and then holds what it plays, not the
+    // song's length.
+    const auto runs = mix->runs(silenceBetweenRecordings * mix->rate());
+    int64_t frames = 0;
+    for (const auto& [first, end] : runs) frames += end - first;
+    if (frames * mix->channels() > run.streams.room()) {
+        run.streams.fits(frames * mix->channels(), static_cast<double>(frames) / mix->rate(), track.name, true);
+        return {{}, true};
     }
-    StreamAudio audio = run.streams.newStream(mix->rate(), static_cast<int>(mix->channels()), samples);
-    mix->mix(audio.bytes);
-    // Its own folder by serial keeps the streams of tracks of one name apart; the file is never written.
-    const Path file = rendering.audioClips.front()->file.parent_path() / "mixdown" /
-                      std::to_string(static_cast<uint64_t>(track.serial())) / (track.name + ".wav");
-    if (!run.streams.add(file, std::move(audio), run.report.lost)) return {};
-    auto clip = std::make_shared<AudioClip>(mix->start(), mix->length(), file);
-    clip->srcEnd = static_cast<double>(mix->frames()) / mix->rate();
-    clip->name = track.name;
-    return {clip};
+    Mixed mixed;
+    const double startSeconds = tempo.b2s(mix->start());
+    const auto beatOf = [&](int64_t frame) {
+        return tempo.s2b(startSeconds + static_cast<double>(frame) / mix->rate());
+    };
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const auto [first, end] = runs[i];
+        StreamAudio audio =
+            run.streams.newStream(mix->rate(), static_cast<int>(mix->channels()), (end - first) * mix->channels());
+        mix->mix(audio.bytes, first, end);
+        // Its own folder by serial keeps the streams of tracks of one name apart; the file is never written.
+        const Path file = rendering.audioClips.front()->file.parent_path() / "mixdown" /
+                          std::to_string(static_cast<uint64_t>(track.serial())) / std::to_string(i) /
+                          (track.name + ".wav");
+        if (!run.streams.add(file, std::move(audio), run.report.lost)) continue;
+        auto clip = std::make_shared<AudioClip>(beatOf(first), beatOf(end) - beatOf(first), file);
+        clip->srcEnd = static_cast<double>(end - first) / mix->rate();
+        clip->name = track.name;
+        mixed.clips.push_back(std::move(clip));
+    }
+    return mixed;
 }
 
 template <class AddTodo>

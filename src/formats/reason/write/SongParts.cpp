@@ -467,8 +467,8 @@ void folderTodos(Project& song) {
         Todo::add(song, Todo{.track = track->name,
                              .kind = "track",
                              .what = "folder",
-                             .problem = "Reason folders have no mixer channel: " + join(parts, " and ") +
-                                        (parts.size() == 1 ? " is" : " are") + " applied to each track in it",
+                             .problem = "Reason has no mixer channel for a group: " + join(parts, " and ") +
+                                        (parts.size() == 1 ? " is" : " are") + " applied to each of its tracks",
                              .action = "Check the levels of the tracks in the folder."});
     }
 }

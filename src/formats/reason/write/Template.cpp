@@ -68,6 +68,8 @@ void TemplateSong::takePrototypeDevices() {
     for (const int64_t id : {defaultInstrument, mixChannel, audioDevice}) {
         if (!prototypes.templateDevices.contains(id)) throw templateIsDamaged();
     }
+    // Reason's own songs hold their mixer channels without a name of their own, but for one a musician named.
+    setDesc(*prototypes.templateDevices.at(mixChannel), mixChannel, "");
     std::erase_if(kidsOf(devices), [](const NodePtr& device) { return isPrototype(descID(*device)); });
     for (const NodePtr& cable : kidsOf(cables)) {
         if (u32At(cable->raw, CableLayout::deviceA) == mixChannel) prototypes.channelCables.push_back(cable);
@@ -124,6 +126,15 @@ void TemplateSong::stilEntry(const NodePtr& prototype, int64_t noteLanes) {
     kidsOf(stil).push_back(std::move(entry));
 }
 
+void TemplateSong::dropTemplateTrack(const NodePtr& track) {
+    Nodes& tracks = kidsOf(trackList);
+    const auto at = std::ranges::find(tracks, track);
+    if (at == tracks.end()) return;
+    Nodes& views = kidsOf(stil);
+    if (const auto index = at - tracks.begin(); index < std::ssize(views)) views.erase(views.begin() + index);
+    tracks.erase(at);
+}
+
 NodePtr TemplateSong::device(int64_t id) const {
     for (const NodePtr& device : kidsOf(devices)) {
         if (descID(*device) == id) return device;
@@ -135,6 +146,12 @@ void TemplateSong::removeDevice(int64_t id) {
     std::erase_if(kidsOf(devices), [&](const NodePtr& device) { return descID(*device) == id; });
     std::erase_if(kidsOf(cables), [&](const NodePtr& cable) {
         return u32At(cable->raw, CableLayout::deviceA) == id || u32At(cable->raw, CableLayout::deviceB) == id;
+    });
+}
+
+void TemplateSong::removeCables(int64_t a, int64_t b) {
+    std::erase_if(kidsOf(cables), [&](const NodePtr& cable) {
+        return u32At(cable->raw, CableLayout::deviceA) == a && u32At(cable->raw, CableLayout::deviceB) == b;
     });
 }
 

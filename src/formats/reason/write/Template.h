@@ -57,6 +57,8 @@ struct TemplateSong {
     // A device of the song and its cables.
     void removeDevice(int64_t id);
     void cable(ByteView head, int64_t a, int64_t socketA, int64_t b, int64_t socketB);
+    // The cables into device `a` from device `b`.
+    void removeCables(int64_t a, int64_t b);
     // A stereo pair: the receiving device's sockets from the sending device's.
     void stereo(int64_t to, int64_t toSocket, int64_t from, int64_t fromSocket);
     void addPlanEntry(int64_t channel);
@@ -64,6 +66,8 @@ struct TemplateSong {
     void cableChannel(int64_t channel, int64_t instrument);
     // The views' entry of a track, with a view of each of its `noteLanes`, empty lanes too.
     void stilEntry(const NodePtr& prototype, int64_t noteLanes = 0);
+    // One of the template's own tracks, and its entry in the views, which list them in the same order.
+    void dropTemplateTrack(const NodePtr& track);
     // A copy of the note track prototype that plays `device`; an automation track has no note lane.
     NodePtr sequencerTrack(int64_t device, int colour, bool automation) const;
     // The whole file's chunks, the body serialised into its place.

@@ -35,7 +35,7 @@ int64_t writeTracks(const TrackRun& run) {
 Sequenced sequenceTracks(const TrackRun& run) {
     Sequenced written;
     written.rows = kidsOf(run.doc.trackList);
-    written.count = 2;  // the transport and the master
+    written.count = std::ssize(written.rows);  // the transport, and the master where it has lanes
     for (const TrackPtr& track : run.song.tracks) written.add(TrackSteps::addTrack(run, *track));
     return written;
 }
@@ -122,12 +122,12 @@ void foldGroup(const TrackRun& run, const Track& group) {
         if (plugin->partOfPrevious) continue;
         run.report.lost.push_back("effect " + plugin->name);
         Todo::plugin(run.song, group.name, *plugin,
-                     "not written: a Reason folder has no mixer channel, so a group's effects are left out");
+                     "not written: Reason has no mixer channel for a group, so its effects are left out");
     }
     const Channel& strip = *group.channel;
     if (std::abs(strip.pan) > 1e-9 || !strip.automation.empty() || !strip.sends.empty()) {
         groupTodo(run, group, "Group",
-                  "a Reason folder has no mixer channel: the group's fader and mute are on "
+                  "Reason has no mixer channel for a group: the group's fader and mute are on "
                   "its tracks, its pan, sends and automation are not carried",
                   "Set them up again on the group's tracks.");
     }
@@ -202,9 +202,12 @@ Sequenced addGroupNotes(const TrackRun& run, const Track& group) {
     notes.color = group.color;
     notes.midiClips = group.midiClips;
     const FolderMix mix = mixOf(run.plan, group.children.empty() ? group : *group.children.front());
+    // Where the template's sequencer holds folders the group is one; else its tracks stand in its place.
+    const bool folder = run.doc.rootFolder != nullptr;
     groupTodo(run, group, "notes of the group",
-              "a Reason folder holds no notes: the group's own notes are on a track of "
-              "the same name in the folder, played by the default instrument",
+              fmt::format("Reason has no track for a group's notes: the group's own notes are on a track of the same "
+                          "name {}, played by the default instrument",
+                          folder ? "in its folder" : "beside its tracks"),
               "Load the instrument that should play them on that track.");
     return leafTrack(run, notes, mix, std::nullopt);
 }
@@ -254,9 +257,9 @@ void takeEffects(Channel& to, const Channel& from, bool audioOnly) {
 void samplerAudioWarning(const std::vector<std::string>& rendered, Project& song, Counts& counts) {
     if (rendered.empty()) return;
     song.warnings.push_back(fmt::format(
-        "sample instruments written as audio on {} ({}): each plays one recording of its notes rendered "
-        "with "
-        "its samples (pitch, velocity, envelope, voices, fades); the notes are on muted tracks \"… (NN-XT)\" with "
+        "sample instruments written as audio on {} ({}): each plays its notes rendered with its samples (pitch, "
+        "velocity, envelope, voices, fades), a recording for each passage it plays; the notes are on muted tracks \"… "
+        "(NN-XT)\" with "
         "an empty NN-XT, and an NN-XT patch (.sxt) with the samples is written beside the song for each",
         counted(std::ssize(rendered), "track"), join(rendered, ", ")));
     counts["sampler_audio_tracks"] = std::ssize(rendered);

@@ -138,9 +138,10 @@ void padTodo(const TrackRun& run, const Track& pad, const Plugin& sampler, const
 // beside the song. Nothing when the rendering is silent.
 Sequenced addSampler(const TrackRun& run, const Track& track, FolderMix mix, const Plugin& instrument,
                      const std::optional<std::string>& kit);
-// A sampler track's rendering mixed down into one recording, and the clip that plays it; none when it is silent.
+// A sampler track's rendering mixed down into a recording for each run of its sound, and the clips that play them;
+// none when it is silent.
 struct Mixed {
-    AudioClipPtr clip;  // none when the rendering is silent or left out
+    std::vector<AudioClipPtr> clips;  // none when the rendering is silent or left out
     bool leftOut = false;
 };
 Mixed mixClip(const TrackRun& run, const Track& track, const Track& rendering);
