@@ -18,12 +18,11 @@ inline constexpr int64_t inflatedMediaBytes = 4096 * mebibyte;
 // 48 kHz and 24 bits take 7 GB.
 inline constexpr int64_t unpackedMediaBytes = 8192 * mebibyte;
 inline constexpr int nestingDepth = 256;  // of XML, JSON, property lists, chunks, groups and racks
-// Elements and attributes of one document, at the least; real songs hold 250,000. A longer document may hold one for
-// each `leastXmlNodeBytes` of its text, as far as half the memory the run may use holds them parsed: our writers spend
-// 15 to 19 bytes on each, so what they write reads back, while a document of nothing but tiny elements (3 to 5 bytes
-// each) is held to the least, and none can take all the memory.
-inline constexpr int64_t xmlNodes = 10'000'000;
-inline constexpr int64_t leastXmlNodeBytes = 8;
+// Of one XML document as it is parsed: its text, and each element, attribute and text that the parser makes of it at
+// `parsedXmlNodeBytes`, what they take with the reader's walks over them. A short document may hold 13 million nodes,
+// where real songs hold 250,000; a longer one fewer, as its text takes the room. A run that may use less than twice
+// this has half of what it may.
+inline constexpr int64_t parsedXmlBytes = 1024 * mebibyte;
 inline constexpr int64_t parsedXmlNodeBytes = 80;
 inline constexpr int64_t searchedEntries = 200'000;  // in one folder tree, for a missing file
 // Of all the searches for missing files in one conversion, which walk some 200,000 entries a second.
