@@ -45,6 +45,9 @@ inline constexpr int64_t samplerAudioSamples = 128 * mebibyte;  // and of one re
 // 512 MiB. The real songs with the most need under 400 MiB.
 inline constexpr int64_t reasonRecordingSamples = 128 * mebibyte;
 inline constexpr int resamplingRatio = 4096;
+// Of a source that the plain audio clips of a Logic project share whole, as the package holds it: the clips of a
+// longer one share a copy of what they play.
+inline constexpr int64_t sharedSourceBytes = 1024 * mebibyte;
 
 // Tracker songs
 inline constexpr int64_t renoiseDocumentBytes = 256 * mebibyte;
