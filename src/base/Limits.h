@@ -64,6 +64,9 @@ inline constexpr int64_t tempoSteps = 1'000'000;
 inline constexpr int64_t clipRepeats = 100'000;   // copies made by unrolling loops
 inline constexpr int64_t trackSlots = 1'000'000;  // launcher slots and sends written, over all tracks
 inline constexpr int64_t unrolledNotes = 10'000'000;
+// Of one Live set, as written: each note takes nine nodes and some 160 bytes of the text, so that a set of so many
+// reads back within the memory of one parsed document.
+inline constexpr int64_t liveSetNotes = 1'000'000;
 inline constexpr int64_t laneSamples = 20'000'000;  // points made by sampling or subdividing automation
 
 }  // namespace Limits
