@@ -561,12 +561,28 @@ std::optional<std::string> declaredCharset(ByteView bytes) {
     return charset;
 }
 
+// A document in UTF-16 or UTF-32, told as the parser tells it: by its byte-order mark, or by how its first "<" and
+// the byte after it are written. The parser would make a UTF-8 copy of its own, unbounded and uncounted.
+std::optional<std::string> wideCharset(ByteView bytes) {
+    constexpr std::pair<std::string_view, const char*> starts[] = {
+        {{"\x00\x00\xFE\xFF", 4}, "UTF-32BE"}, {{"\xFF\xFE\x00\x00", 4}, "UTF-32LE"},
+        {{"\x00\x00\x00\x3C", 4}, "UTF-32BE"}, {{"\x3C\x00\x00\x00", 4}, "UTF-32LE"},
+        {{"\xFE\xFF", 2}, "UTF-16BE"},         {{"\xFF\xFE", 2}, "UTF-16LE"},
+        {{"\x00\x3C\x00\x3F", 4}, "UTF-16BE"}, {{"\x3C\x00\x3F\x00", 4}, "UTF-16LE"},
+    };
+    for (const auto& [start, charset] : starts)
+        if (asText(bytes).starts_with(start)) return charset;
+    return std::nullopt;
+}
+
 }  // namespace
 
 XmlDocument XmlDocument::parse(DecodedBytes bytes, std::string_view gather) {
     XmlDocument parsed;
     pugi::xml_encoding encoding = pugi::encoding_auto;
-    if (const auto charset = declaredCharset(bytes)) {
+    std::optional<std::string> charset = wideCharset(bytes);
+    if (!charset) charset = declaredCharset(bytes);
+    if (charset) {
         if (auto decoded = decodeAs(asText(bytes), *charset, Limits::inflatedDocumentBytes)) {
             bytes = std::move(*decoded);
             encoding = pugi::encoding_utf8;

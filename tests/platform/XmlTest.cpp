@@ -116,6 +116,27 @@ TEST(Xml, ReadsTheCharsetThatTheDocumentDeclares) {
         const std::string_view expected = charset == "windows-1252" ? "Caf\u00e9 \u00c5 \u20ac" : "Caf\u00e9 \u00c5";
         EXPECT_EQ(document.root().attr("name"), expected) << charset;
     }
+    // Wide forms of Unicode, told by a byte-order mark or by the declaration's first bytes.
+    const auto wide = [](std::string_view text, int width, bool bigEndian) {
+        std::string bytes;
+        for (const char ascii : text) {
+            std::string unit(static_cast<size_t>(width), '\0');
+            unit[bigEndian ? unit.size() - 1 : 0] = ascii;
+            bytes += unit;
+        }
+        return bytes;
+    };
+    for (const int width : {2, 4}) {
+        for (const bool bigEndian : {false, true}) {
+            std::string mark = wide("\xFF", width, bigEndian);
+            mark[bigEndian ? mark.size() - 2 : 1] = '\xFE';
+            for (const std::string& start : {mark, wide("<?xml version='1.0'?>", width, bigEndian)}) {
+                const XmlDocument document =
+                    XmlDocument::parse(asBytes(start + wide("<Track name='Caf\xE9'/>", width, bigEndian)));
+                EXPECT_EQ(document.root().attr("name"), "Caf\u00e9") << width << bigEndian << start.size();
+            }
+        }
+    }
 }
 
 // Names that share a start, as a device's settings do, of lengths on both sides of the steps a comparison takes.
