@@ -19,10 +19,10 @@ inline constexpr int64_t inflatedMediaBytes = 4096 * mebibyte;
 inline constexpr int64_t unpackedMediaBytes = 8192 * mebibyte;
 inline constexpr int nestingDepth = 256;  // of XML, JSON, property lists, chunks, groups and racks
 // Of one XML document as it is parsed: its text, and each element, attribute and text that the parser makes of it at
-// `parsedXmlNodeBytes`, what they take with the reader's walks over them. A short document may hold 13 million nodes,
+// `parsedXmlNodeBytes`, what they take with the reader's walks over them. A short document may hold 20 million nodes,
 // where real songs hold 250,000; a longer one fewer, as its text takes the room. A run that may use less than twice
 // this has half of what it may.
-inline constexpr int64_t parsedXmlBytes = 1024 * mebibyte;
+inline constexpr int64_t parsedXmlBytes = 1536 * mebibyte;
 inline constexpr int64_t parsedXmlNodeBytes = 80;
 inline constexpr int64_t searchedEntries = 200'000;  // in one folder tree, for a missing file
 // Of all the searches for missing files in one conversion, which walk some 200,000 entries a second.
@@ -66,7 +66,7 @@ inline constexpr int64_t trackSlots = 1'000'000;  // launcher slots and sends wr
 inline constexpr int64_t unrolledNotes = 10'000'000;
 // Of one Live set, as written: each note takes nine nodes and some 160 bytes of the text, so that a set of so many
 // reads back within the memory of one parsed document.
-inline constexpr int64_t liveSetNotes = 1'000'000;
+inline constexpr int64_t liveSetNotes = 1'500'000;
 inline constexpr int64_t laneSamples = 20'000'000;  // points made by sampling or subdividing automation
 
 }  // namespace Limits
