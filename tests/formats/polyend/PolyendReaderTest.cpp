@@ -1,6 +1,7 @@
 #include <fmt/core.h>
 
 #include <bit>
+#include <fstream>
 
 #include "base/ByteWriter.h"
 #include "formats/polyend/PolyendReader.h"
@@ -291,6 +292,25 @@ TEST(PolyendReader, SaysWhatIsLeftOutOfALongSample) {
     EXPECT_THAT(facts.cutWav, IsEmpty());
     EXPECT_THAT(facts.longSamples, ElementsAre(std::pair("instr01.wav", int64_t{1000}),
                                                std::pair("instr02.wav", 150'000'000 - mostSampleFrames)));
+
+    // A stereo .pti keeps all of its left samples before its right ones: each channel is read from its own start.
+    const int64_t frames = mostSampleFrames + 8;
+    Bytes wide = polyendInstrument({.audio = Bytes(4, 0)});
+    wide.resize(wide.size() - 4);
+    const auto header = static_cast<int64_t>(wide.size());
+    for (int i = 0; i < 4; ++i) wide[60 + i] = static_cast<uint8_t>(frames >> (8 * i));
+    const Path pti = project.folder() / "instruments/03 Wide.pti";
+    writeNewFile(pti, wide);
+    std::filesystem::resize_file(pti, header + 4 * frames);
+    std::fstream file(pti, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(header) << "LL";
+    file.seekp(header + 2 * frames) << "RR";
+    file.close();
+    const Slots again = loadInstruments(project.folder(), facts);
+    ASSERT_TRUE(again[2] && again[2]->audio);
+    EXPECT_EQ(again[2]->audio->ch, 2);
+    EXPECT_EQ(asText(ByteView(again[2]->audio->pcm).first(4)), "LLRR");
+    EXPECT_EQ(again[2]->audio->framesLeftOut, 8);
 }
 
 TEST(PolyendReader, ReadsInstrumentFiles) {

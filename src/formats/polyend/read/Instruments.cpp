@@ -100,10 +100,11 @@ std::optional<Audio> ptiAudio(ByteView bytes, const Inst& inst) {
     const int64_t held = std::min(frames, d / (2 * channels));
     const int64_t taken = std::min(held, mostSampleFrames);
     if (frames < 1) return std::nullopt;
-    return Audio{.rate = ptiRate,
-                 .ch = channels,
-                 .pcm = pcm16(bytes.subspan(inst.offset, taken * 2 * channels), channels),
-                 .framesLeftOut = held - taken};
+    // The channels one after the other: of a sample longer than is read, the start of each.
+    const ByteView audio = bytes.subspan(inst.offset);
+    Bytes planar = toBytes(audio.first(taken * 2));
+    if (channels == 2) append(planar, audio.subspan(held * 2, taken * 2));
+    return Audio{.rate = ptiRate, .ch = channels, .pcm = pcm16(planar, channels), .framesLeftOut = held - taken};
 }
 
 std::string displayName(const Slot& slot, bool pti, int index) {
