@@ -48,6 +48,19 @@ double beatAt(const std::vector<double>& times, double seconds) {
     return static_cast<double>(before - times.begin()) + (seconds - *before) / (*after - *before);
 }
 
+// Where the loop metadata starts. In a WAV or AIFF file it lies in a chunk of its own, and the samples, which may take
+// gigabytes, are not searched for it; any other file is searched whole.
+std::optional<int64_t> loopMetadataAt(ByteView file) {
+    if (!isWAV(file) && !isAIFF(file)) return ByteReader(file).find(appleLoopID);
+    std::optional<int64_t> found;
+    forEachChunk(file, [&](const AudioChunk& chunk) {
+        if (found || chunk.id == "data" || chunk.id == "SSND") return;
+        const ByteView body = chunk.body.bytesUpTo(0, chunk.body.size());
+        if (const auto at = chunk.body.find(appleLoopID)) found = (body.data() - file.data()) + *at;
+    });
+    return found;
+}
+
 }  // namespace
 
 std::optional<std::string> contentExtension(const Path& file) {
@@ -93,7 +106,7 @@ std::optional<double> appleLoopBeats(const Path& file) {
     const auto mapped = tryMapFile(file);
     if (!mapped) return std::nullopt;
     const ByteReader whole(mapped->bytes());
-    const auto metadata = whole.find(appleLoopID);
+    const auto metadata = loopMetadataAt(mapped->bytes());
     if (!metadata) return std::nullopt;
     const ByteReader window(whole.bytesUpTo(*metadata, appleLoopWindow));
     const auto key = window.find(beatCountKey);

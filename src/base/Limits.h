@@ -18,12 +18,11 @@ inline constexpr int64_t inflatedMediaBytes = 4096 * mebibyte;
 // 48 kHz and 24 bits take 7 GB.
 inline constexpr int64_t unpackedMediaBytes = 8192 * mebibyte;
 inline constexpr int nestingDepth = 256;  // of XML, JSON, property lists, chunks, groups and racks
-// Elements and attributes of one document, at the least; real songs hold 250,000. A longer document may hold one for
-// each `leastXmlNodeBytes` of its text, as far as half the memory the run may use holds them parsed: our writers spend
-// 15 to 19 bytes on each, so what they write reads back, while a document of nothing but tiny elements (3 to 5 bytes
-// each) is held to the least, and none can take all the memory.
-inline constexpr int64_t xmlNodes = 10'000'000;
-inline constexpr int64_t leastXmlNodeBytes = 8;
+// Of one XML document as it is parsed: its text, and each element, attribute and text that the parser makes of it at
+// `parsedXmlNodeBytes`, what they take with the reader's walks over them. A short document may hold 20 million nodes,
+// where real songs hold 250,000; a longer one fewer, as its text takes the room. A run that may use less than twice
+// this has half of what it may.
+inline constexpr int64_t parsedXmlBytes = 1536 * mebibyte;
 inline constexpr int64_t parsedXmlNodeBytes = 80;
 inline constexpr int64_t searchedEntries = 200'000;  // in one folder tree, for a missing file
 // Of all the searches for missing files in one conversion, which walk some 200,000 entries a second.
@@ -46,6 +45,9 @@ inline constexpr int64_t samplerAudioSamples = 128 * mebibyte;  // and of one re
 // 512 MiB. The real songs with the most need under 400 MiB.
 inline constexpr int64_t reasonRecordingSamples = 128 * mebibyte;
 inline constexpr int resamplingRatio = 4096;
+// Of a source that the plain audio clips of a Logic project share whole, as the package holds it: the clips of a
+// longer one share a copy of what they play.
+inline constexpr int64_t sharedSourceBytes = 1024 * mebibyte;
 
 // Tracker songs
 inline constexpr int64_t renoiseDocumentBytes = 256 * mebibyte;
@@ -62,6 +64,9 @@ inline constexpr int64_t tempoSteps = 1'000'000;
 inline constexpr int64_t clipRepeats = 100'000;   // copies made by unrolling loops
 inline constexpr int64_t trackSlots = 1'000'000;  // launcher slots and sends written, over all tracks
 inline constexpr int64_t unrolledNotes = 10'000'000;
+// Of one Live set, as written: each note takes nine nodes and some 160 bytes of the text, so that a set of so many
+// reads back within the memory of one parsed document.
+inline constexpr int64_t liveSetNotes = 1'500'000;
 inline constexpr int64_t laneSamples = 20'000'000;  // points made by sampling or subdividing automation
 
 }  // namespace Limits

@@ -2,8 +2,10 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <semaphore>
 
 #include "cli/Console.h"
 
@@ -30,7 +32,27 @@ sigset_t stopSignals() {
     return signals;
 }
 
+// A reader that is paused or gone may keep the line waiting: the run ends without it after a while.
+void announceBriefly(const Failure& failure) {
+    static std::binary_semaphore announced(0);
+    std::thread([failure] {
+        failure.announce();
+        announced.release();
+    }).detach();
+    (void)announced.try_acquire_for(std::chrono::milliseconds(200));
+}
+
 }  // namespace
+
+void holdStopSignals() {
+    const sigset_t signals = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+void releaseStopSignals() {
+    const sigset_t signals = stopSignals();
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+}
 
 void endOnStopSignals(ExitCode exitCode) {
     const sigset_t signals = stopSignals();
@@ -50,6 +72,7 @@ Cancellation::Cancellation(std::function<void()> handler) {
         sigwait(&signals, &received);
         if (decided_.exchange(true)) return;
         handler();
+        announceBriefly({ExitCode::cancelled, "stopped by a signal"});
         // The conversion is still running, so nothing may be torn down under it.
         std::_Exit(static_cast<int>(ExitCode::cancelled));
     });

@@ -48,19 +48,24 @@ void printSummary(const ConversionResult& result) {
     for (const std::string& item : result.allNotCarried()) stdoutLine("  not carried over: " + item);
 }
 
-ExitCode finish(const CommandLine& command, const Failure& failure) {
-    failure.announce();
+void writeFailureReport(const CommandLine& command, const Failure& failure) {
     writeReport(command, [&] {
         return ConversionResult::failureReport(command.input, command.output, failure.status(), failure.message);
     });
-    return failure.code;
+}
+
+// The report first: what is printed may wait on a reader, and a signal then ends the run as it has ended.
+ExitCode finish(const CommandLine& command, const Failure& failure) {
+    writeFailureReport(command, failure);
+    endOnStopSignals(failure.code);
+    return failure.announce();
 }
 
 ConversionResult convertUnlessCancelled(const CommandLine& command) {
     CreationJournal journal;
     const Cancellation cancellation([&] {
         journal.abandon();
-        finish(command, {ExitCode::cancelled, "stopped by a signal"});
+        writeFailureReport(command, {ExitCode::cancelled, "stopped by a signal"});
     });
     ConversionResult result =
         Converter::convert(absolutePath(command.input), absolutePath(command.output), command.options);

@@ -8,6 +8,7 @@
 #include "audio/chords/ChordTone.h"
 #include "base/Collections.h"
 #include "base/Text.h"
+#include "cli/Cancellation.h"
 #include "cli/Console.h"
 #include "devices/plugins/AUParams.h"
 #include "files/Safety.h"
@@ -136,8 +137,11 @@ constexpr std::pair<std::string_view, void (*)(const Arguments&)> modes[] = {
 
 bool runDeveloperMode(const Arguments& arguments) {
     const auto mode = arguments.empty() ? std::nullopt : lookUp(modes, arguments.front());
-    if (mode) (*mode)({arguments.begin() + 1, arguments.end()});
-    return mode.has_value();
+    if (!mode) return false;
+    // A mode keeps the default reaction to the signals that ask a run to stop.
+    releaseStopSignals();
+    (*mode)({arguments.begin() + 1, arguments.end()});
+    return true;
 }
 
 }  // namespace trell::cli

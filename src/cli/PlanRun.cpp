@@ -33,10 +33,7 @@ PlanFile effectPlan(const Path& input, DAWFormat target, const ConversionOptions
 ExitCode runPlan(const CommandLine& command) {
     // A signal ends the run as it ends a conversion: the song's work folder and a half-written plan are removed.
     CreationJournal journal;
-    const Cancellation cancellation([&] {
-        journal.abandon();
-        Failure{ExitCode::cancelled, "stopped by a signal"}.announce();
-    });
+    const Cancellation cancellation([&] { journal.abandon(); });
 
     const Path input = withoutTrailingSlash(absolutePath(command.input));
     if (command.input.empty() || !pathExists(input))

@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "cli/Cancellation.h"
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 #include "cli/ConversionRun.h"
@@ -27,6 +28,10 @@ ExitCode run(const std::vector<std::string>& arguments) try {
 } catch (const std::exception& error) {
     return Failure::of(error).announce();
 }
+
+// Run by the loader before the program's own initialisation and that of its libraries, which take a few milliseconds.
+void holdStopSignalsFirst(int, char**, char**) { holdStopSignals(); }
+[[gnu::section(".preinit_array"), gnu::used]] void (*const atLoad)(int, char**, char**) = holdStopSignalsFirst;
 
 }  // namespace
 }  // namespace trell::cli

@@ -25,13 +25,16 @@ int64_t usableMemoryBytes() {
     rlimit space{};
     if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
         usable = std::min(usable, static_cast<int64_t>(std::min<rlim_t>(space.rlim_cur, INT64_MAX)));
-    // "max" where the group has no limit of its own.
-    std::string group;
-    std::ifstream("/sys/fs/cgroup/memory.max") >> group;
-    int64_t groupBytes = 0;
-    const auto [end, error] = std::from_chars(group.data(), group.data() + group.size(), groupBytes);
-    if (error == std::errc() && end == group.data() + group.size() && groupBytes > 0)
-        usable = std::min(usable, groupBytes);
+    // The control group's limit, as either version of them states it: "max" where the group has none of its own, or
+    // a number near the largest where the older version has none.
+    for (const char* limitFile : {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
+        std::string group;
+        std::ifstream(limitFile) >> group;
+        int64_t groupBytes = 0;
+        const auto [end, error] = std::from_chars(group.data(), group.data() + group.size(), groupBytes);
+        if (error == std::errc() && end == group.data() + group.size() && groupBytes > 0)
+            usable = std::min(usable, groupBytes);
+    }
     return usable;
 }
 

@@ -22,6 +22,9 @@ using Node = std::unique_ptr<void, decltype(&plist_free)>;
 template <class T>
 using Allocated = std::unique_ptr<T, decltype([](void* memory) { std::free(memory); })>;
 
+// What the library's tree and ours take of each value, with what the value holds besides.
+constexpr int bytesPerValue = 200;
+
 // The library follows a binary list to any depth, and copies a value for each reference to it. This walks the list
 // first, and throws if it would be too much.
 class BinaryBounds {
@@ -37,7 +40,6 @@ private:
     static constexpr Field<uint8_t> referenceWidth{7};
     static constexpr Field<int64_t> rootObject{16};
     static constexpr Field<int64_t> offsetTable{24};
-    static constexpr int bytesPerValue = 200;
     static constexpr int countFollows = 0xF;
     enum Type { data = 0x4, ascii = 0x5, utf16 = 0x6, array = 0xA, set = 0xC, dictionary = 0xD };
 
@@ -78,6 +80,18 @@ private:
     Budget memory_{Limits::propertyListBytes, "bytes in a property list"};
 };
 
+// An XML list's elements are its values and its keys, each copied with its text: a long list of tiny values takes
+// many times its length in memory. Parsing it bounds its depth too.
+void checkXmlBounds(ByteView bytes) {
+    const XmlDocument document = XmlDocument::parse(bytes);
+    Budget memory(Limits::propertyListBytes, "bytes in a property list");
+    memory.spend(static_cast<double>(bytes.size()));
+    document.root().walkBelow([&](XmlElement) {
+        memory.spend(bytesPerValue);
+        return true;
+    });
+}
+
 // The library reads and writes reals by the thread's locale.
 auto useCLocale() {
     static const locale_t plain = newlocale(LC_ALL_MASK, "C", nullptr);
@@ -92,7 +106,7 @@ Node load(ByteView bytes) try {
         BinaryBounds(bytes).check();
         plist_from_bin(text.data(), static_cast<uint32_t>(text.size()), &root);
     } else {
-        XmlDocument::parse(bytes);  // bounds the depth
+        checkXmlBounds(bytes);
         constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
         if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
         const auto locale = useCLocale();

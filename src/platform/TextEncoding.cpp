@@ -1,15 +1,18 @@
 #include "platform/TextEncoding.h"
 
+#include <fmt/core.h>
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
 #include <unicode/uscript.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 
 #include "base/Collections.h"
+#include "base/ConversionError.h"
 #include "base/Text.h"
 #include "platform/Icu.h"
 
@@ -276,14 +279,53 @@ std::string TextEncoding::decode(std::string_view bytes) const {
     return fromLatin1(bytes);
 }
 
-std::optional<std::string> decodeAs(std::string_view bytes, const std::string& charset) {
+namespace {
+
+// Converts `bytes` from `from` to UTF-8 a piece at a time, handing each piece to `take`; false when the charset
+// cannot read them.
+template <class Take>
+bool convertToUTF8(std::string_view bytes, UConverter* from, UConverter* to, Take take) {
+    std::array<UChar, 16384> pivot;
+    UChar* pivotSource = pivot.data();
+    UChar* pivotTarget = pivot.data();
+    std::array<char, 65536> piece;
+    const char* source = bytes.data();
+    const char* const sourceEnd = bytes.data() + bytes.size();
+    for (bool first = true;; first = false) {
+        UErrorCode status = U_ZERO_ERROR;
+        char* target = piece.data();
+        ucnv_convertEx(to, from, &target, piece.data() + piece.size(), &source, sourceEnd, pivot.data(), &pivotSource,
+                       &pivotTarget, pivot.data() + pivot.size(), first, true, &status);
+        take(std::string_view(piece.data(), static_cast<size_t>(target - piece.data())));
+        if (status == U_BUFFER_OVERFLOW_ERROR) continue;
+        return U_SUCCESS(status);
+    }
+}
+
+}  // namespace
+
+std::optional<DecodedBytes> decodeAs(std::string_view bytes, const std::string& charset, int64_t mostBytes) {
     UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(charset.c_str(), &status), ucnv_close);
+    const std::unique_ptr<UConverter, decltype(&ucnv_close)> from(ucnv_open(charset.c_str(), &status), ucnv_close);
+    const std::unique_ptr<UConverter, decltype(&ucnv_close)> to(ucnv_open("UTF-8", &status), ucnv_close);
     if (U_FAILURE(status)) return std::nullopt;
-    const icu::UnicodeString text(bytes.data(), static_cast<int32_t>(bytes.size()), converter.get(), status);
-    if (U_FAILURE(status)) return std::nullopt;
-    std::string decoded;
-    text.toUTF8String(decoded);
+    // Measured first, so that the text is made in one piece of its own length, and a text too long takes no room.
+    int64_t length = 0;
+    if (!convertToUTF8(bytes, from.get(), to.get(), [&](std::string_view piece) {
+            length += std::ssize(piece);
+            if (length > mostBytes) {
+                throw ConversionError::refusal(
+                    fmt::format("the text decoded from {} is longer than {} MiB, the most that one document may be",
+                                charset, mostBytes >> 20));
+            }
+        }))
+        return std::nullopt;
+    DecodedBytes decoded;
+    decoded.reserve(static_cast<size_t>(length));
+    ucnv_reset(from.get());
+    ucnv_reset(to.get());
+    convertToUTF8(bytes, from.get(), to.get(),
+                  [&](std::string_view piece) { decoded.insert(decoded.end(), piece.begin(), piece.end()); });
     return decoded;
 }
 

@@ -2,10 +2,13 @@
 // programs, Latin-1 or Windows code pages from older European ones and Shift-JIS from Japanese ones.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/Bytes.h"
 
 namespace trell {
 
@@ -24,7 +27,7 @@ private:
 };
 
 // Bytes in a charset that a file declares ("windows-1252"), as UTF-8; none when the charset is not known. What the
-// charset has no character for becomes U+FFFD.
-std::optional<std::string> decodeAs(std::string_view bytes, const std::string& charset);
+// charset has no character for becomes U+FFFD. Refuses a text longer than `mostBytes` decoded, before it takes room.
+std::optional<DecodedBytes> decodeAs(std::string_view bytes, const std::string& charset, int64_t mostBytes);
 
 }  // namespace trell

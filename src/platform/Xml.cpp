@@ -456,11 +456,6 @@ XmlDocument::XmlDocument(std::string_view rootName) : XmlDocument() {
     document_->append_child(std::string(rootName).c_str());
 }
 
-int64_t xmlNodeLimit(int64_t documentBytes) {
-    const int64_t held = usableMemoryBytes() / 2 / Limits::parsedXmlNodeBytes;
-    return std::max(Limits::xmlNodes, std::min(documentBytes / Limits::leastXmlNodeBytes, held));
-}
-
 XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
 XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
 XmlDocument::~XmlDocument() = default;
@@ -474,21 +469,40 @@ uint64_t bytesEqual(uint64_t word, uint8_t byte) {
     return ~(((differ & low7) + low7) | differ | low7);
 }
 
-// Checked before parsing, since parsing a tiny element takes some eighty bytes: each element and attribute needs a
-// "<" or a "=" of its own, so their count bounds what the parser makes. Each also takes three bytes at least ("<a>",
-// "a=''"), so a document short enough cannot hold too many and is not counted; a longer one is counted eight bytes at
-// a time.
-void checkNodes(ByteView bytes) {
-    if (static_cast<int64_t>(bytes.size() / 3) < Limits::xmlNodes) return;
-    int64_t marks = 0;
+// The nodes that a document of so many bytes may hold, so that it takes no more than its share of the memory parsed.
+int64_t xmlNodeLimit(int64_t documentBytes) {
+    const int64_t room = std::min(Limits::parsedXmlBytes, usableMemoryBytes() / 2);
+    return std::max<int64_t>(0, room - documentBytes) / Limits::parsedXmlNodeBytes;
+}
+
+bool isXmlSpace(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r'; }
+
+// What the parser makes of a text, at the most: each element and each attribute needs a "<" or a "=" of its own, and
+// each text starts past a ">" and the white space after it (a text of nothing but white space makes no node), or at
+// the document's start. The marks are counted eight bytes at a time.
+int64_t nodesAtMost(std::string_view text) {
+    int64_t marks = 1;
     size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
+    for (; at + 8 <= text.size(); at += 8) {
         uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + at, 8);
+        std::memcpy(&word, text.data() + at, 8);
         marks += std::popcount(bytesEqual(word, '<') | bytesEqual(word, '='));
     }
-    marks += std::ranges::count_if(bytes.subspan(at), [](uint8_t byte) { return byte == '<' || byte == '='; });
-    checkLimit(static_cast<double>(marks), xmlNodeLimit(std::ssize(bytes)), "XML elements and attributes");
+    marks += std::ranges::count_if(text.substr(at), [](char byte) { return byte == '<' || byte == '='; });
+    for (size_t end = text.find('>'); end != std::string_view::npos; end = text.find('>', end)) {
+        ++end;
+        while (end < text.size() && isXmlSpace(text[end])) ++end;
+        if (end < text.size() && text[end] != '<') ++marks;
+    }
+    return marks;
+}
+
+// Checked before parsing, since parsing a tiny element or text takes some eighty bytes. Every node takes a byte of the
+// text at least, so a document no longer than the limit cannot reach it and is not counted.
+void checkNodes(ByteView bytes) {
+    const int64_t limit = xmlNodeLimit(std::ssize(bytes));
+    if (std::ssize(bytes) < limit) return;
+    refuseBeyond(static_cast<double>(nodesAtMost(asText(bytes))), limit, "XML elements, attributes and texts");
 }
 
 // How many levels of nodes lie below `top`: those of its elements, or one more where the deepest of them hold text or
@@ -547,18 +561,34 @@ std::optional<std::string> declaredCharset(ByteView bytes) {
     return charset;
 }
 
+// A document in UTF-16 or UTF-32, told as the parser tells it: by its byte-order mark, or by how its first "<" and
+// the byte after it are written. The parser would make a UTF-8 copy of its own, unbounded and uncounted.
+std::optional<std::string> wideCharset(ByteView bytes) {
+    constexpr std::pair<std::string_view, const char*> starts[] = {
+        {{"\x00\x00\xFE\xFF", 4}, "UTF-32BE"}, {{"\xFF\xFE\x00\x00", 4}, "UTF-32LE"},
+        {{"\x00\x00\x00\x3C", 4}, "UTF-32BE"}, {{"\x3C\x00\x00\x00", 4}, "UTF-32LE"},
+        {{"\xFE\xFF", 2}, "UTF-16BE"},         {{"\xFF\xFE", 2}, "UTF-16LE"},
+        {{"\x00\x3C\x00\x3F", 4}, "UTF-16BE"}, {{"\x3C\x00\x3F\x00", 4}, "UTF-16LE"},
+    };
+    for (const auto& [start, charset] : starts)
+        if (asText(bytes).starts_with(start)) return charset;
+    return std::nullopt;
+}
+
 }  // namespace
 
 XmlDocument XmlDocument::parse(DecodedBytes bytes, std::string_view gather) {
-    checkNodes(bytes);
     XmlDocument parsed;
     pugi::xml_encoding encoding = pugi::encoding_auto;
-    if (const auto charset = declaredCharset(bytes)) {
-        if (const auto decoded = decodeAs(asText(bytes), *charset)) {
-            bytes.assign(decoded->begin(), decoded->end());
+    std::optional<std::string> charset = wideCharset(bytes);
+    if (!charset) charset = declaredCharset(bytes);
+    if (charset) {
+        if (auto decoded = decodeAs(asText(bytes), *charset, Limits::inflatedDocumentBytes)) {
+            bytes = std::move(*decoded);
             encoding = pugi::encoding_utf8;
         }
     }
+    checkNodes(bytes);
     parsed.source_ = std::move(bytes);
     const auto result = parsed.document_->load_buffer_inplace(parsed.source_.data(), parsed.source_.size(),
                                                               pugi::parse_default, encoding);

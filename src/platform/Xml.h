@@ -297,17 +297,14 @@ private:
     size_t capacity_ = 0;
 };
 
-// The elements and attributes that a document of so many bytes may hold, from its length and the memory this run may
-// use (`Limits::xmlNodes`).
-int64_t xmlNodeLimit(int64_t documentBytes);
-
 class XmlDocument {
 public:
     explicit XmlDocument(std::string_view rootName);
-    // Parses in place. Throws a ConversionError when the bytes are not XML or are nested too deeply. The walk over
-    // the whole tree that bounds its depth also keeps the elements named `gather` that hold any node, for
-    // `gathered`: a reader that needs every such element, wherever it lies in a large document, makes no walk of its
-    // own for them.
+    // Parses in place, decoding first a charset that the document declares. Throws a ConversionError when the bytes
+    // are not XML or are nested too deeply, and refuses a document that would take more memory than one may, decoded
+    // (`Limits::inflatedDocumentBytes`) or parsed (`Limits::parsedXmlBytes`). The walk over the whole tree that
+    // bounds its depth also keeps the elements named `gather` that hold any node, for `gathered`: a reader that needs
+    // every such element, wherever it lies in a large document, makes no walk of its own for them.
     static XmlDocument parse(DecodedBytes bytes, std::string_view gather = {});
     // The same on a copy.
     static XmlDocument parse(ByteView bytes) { return parse(DecodedBytes(bytes.begin(), bytes.end())); }

@@ -172,6 +172,12 @@ TEST(LoopMetadata, FindsTheBeatCountOnlyNearItsIdentifier) {
     const std::string entry = "beat count\0"s + "16\0"s + "7";
     EXPECT_EQ(AudioIO::appleLoopBeats(folder.write("near", id + "...." + entry)), 16);
     EXPECT_FALSE(AudioIO::appleLoopBeats(folder.write("far", id + std::string(4096, '.') + entry)));
+    // In an AIFF file, the chunk of its own after the samples, which are not searched, as long ones would take long.
+    const std::string samples = chunk("SSND", id + "...." + "beat count\0"s + "8\0"s);
+    EXPECT_EQ(AudioIO::appleLoopBeats(
+                  folder.write("loop.aif", chunk("FORM", "AIFF" + samples + chunk("APPL", id + "...." + entry)))),
+              16);
+    EXPECT_FALSE(AudioIO::appleLoopBeats(folder.write("plain.aif", chunk("FORM", "AIFF" + samples))));
 }
 
 TEST(LoopMetadata, ReadsRisingBeatTimesAndTiesASectionToThem) {

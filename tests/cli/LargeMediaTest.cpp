@@ -59,6 +59,40 @@ TEST(LargeMedia, AClipOfASoundLongerThanTheAddressSpaceLeftIsWrittenToLogic) {
     EXPECT_THAT(run.out, HasSubstr("audio_regions=1"));
 }
 
+// A bar of a recording of hours: Logic's 24-bit copy of all of it would be too long for a WAV file.
+TEST(LargeMedia, ABarOfALongRecordingIsWrittenToLogicAsWhatItPlays) {
+    const Scratch folder;
+    writeSparseWav(folder / "long.wav", 16, 3072 * mebibyte);
+    // The first frame that the clip plays, four seconds in, at a quarter of full scale in both channels.
+    std::fstream(folder / "long.wav", std::ios::binary | std::ios::in | std::ios::out).seekp(44 + 4 * 48000 * 4)
+        << std::string("\x00\x20\x00\x20", 4);
+    const std::string project = fmt::format(
+        R"(<?xml version="1.0" encoding="UTF-8"?><Project version="1.0"><Transport><Tempo unit="bpm" value="120"/>)"
+        R"(</Transport><Structure><Track contentType="audio" id="t" name="Long"><Channel role="regular" id="c"/>)"
+        R"(</Track></Structure><Arrangement><Lanes timeUnit="beats"><Lanes track="t"><Clips>)"
+        R"(<Clip time="4" duration="4" playStart="8"><Audio channels="2" duration="16777" sampleRate="48000">)"
+        R"(<File path="{}" external="true"/></Audio></Clip></Clips></Lanes></Lanes></Arrangement></Project>)",
+        (folder / "long.wav").string());
+    {
+        ZipWriter zip(folder / "long.dawproject");
+        zip.add("project.xml", asBytes(project), true);
+        zip.finish();
+    }
+    const ProgramResult run = runTrell({folder / "long.dawproject", folder / "long.logicx"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("audio_regions=1"));
+    EXPECT_LT(run.seconds, 30);
+    std::vector<Path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "long.logicx"))
+        if (entry.path().extension() == ".wav") files.push_back(entry.path());
+    ASSERT_THAT(files, SizeIs(1));
+    // Two seconds of stereo at 24 bits, and the overview, from the clip's first frame on.
+    EXPECT_GT(fs::file_size(files[0]), 2 * 48000 * 6);
+    EXPECT_LT(fs::file_size(files[0]), 2 * 48000 * 6 + 4096);
+    const Bytes wav = readFile(files[0]);
+    EXPECT_EQ(asText(ByteView(wav).subspan(44, 6)), std::string_view("\x00\x00\x20\x00\x00\x20", 6));
+}
+
 TEST(LargeMedia, ASamplerOfASoundLongerThanTheAddressSpaceLeftIsWrittenToReason) {
     if (sanitized) GTEST_SKIP() << "a sanitized run takes more address space than the cap";
     const Scratch folder;

@@ -199,6 +199,38 @@ TEST_F(Tool, ASignalAfterTheWorkEndsTheRunAsFinishedWhilePrintingWaitsOnTheReade
     }
 }
 
+// As `trell ... 2>&1 | less` with the pager paused: a signal ends the run at once, with its report, whatever it
+// still has to print. A cancelled run leaves no output; a failed one ends as it failed.
+TEST_F(Tool, ASignalEndsTheRunAtOnceWhileWhatItPrintsWaitsOnTheReader) {
+    const Path slow = writeMidiFile(songOfNotes(1'000'000), at("slow.mid"));
+    const std::string cut = folder.write("cut.mid", "MThd123456789");
+    const std::tuple<std::string, int, const char*> cases[] = {{slow, 4, "cancelled"}, {cut, 3, "failed"}};
+    for (const int stop : {SIGINT, SIGTERM}) {
+        for (const auto& [input, exitCode, status] : cases) {
+            const Scratch temporary;
+            RunningProgram program({"env", "TMPDIR=" + temporary.path().string(), trellProgram(), input, at("out.mid"),
+                                    "--report", at("r.json")},
+                                   "", Streams::fullPipes);
+            // Working, or failed and printing.
+            const auto begun = [&] { return exitCode == 4 ? !temporary.names().empty() : pathExists(at("r.json")); };
+            for (int waited = 0; !begun() && waited < 2000; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            program.signal(stop);
+            std::optional<ProgramResult> run = program.waitFor(1);
+            if (!run) {
+                program.signal(SIGKILL);
+                run = program.wait();
+                ADD_FAILURE() << strsignal(stop) << " did not end the run within a second: " << input;
+            }
+            EXPECT_EQ(run->exitCode, exitCode) << strsignal(stop);
+            EXPECT_EQ(report()["status"].text(), status) << strsignal(stop);
+            EXPECT_FALSE(pathExists(at("out.mid")));
+            EXPECT_THAT(temporary.names(), IsEmpty()) << strsignal(stop);
+            std::filesystem::remove(at("r.json"));
+        }
+    }
+}
+
 // A temporary folder that cannot serve is named, with what is wrong with it.
 TEST_F(Tool, SaysWhatIsWrongWithTheTemporaryFolder) {
     const std::string file = folder.write("file", "");

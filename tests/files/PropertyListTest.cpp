@@ -52,6 +52,14 @@ TEST(PropertyList, RefusesWhatUnfoldsWithoutBound) {
     std::string deep;
     for (int level = 0; level < 300; ++level) deep = "<array>" + deep + "</array>";
     EXPECT_FALSE(PropertyList::parse(asBytes("<plist>" + deep + "</plist>")));
+    // Values of a few bytes each, which take a few hundred in memory.
+    const auto tiny = [](int64_t count) {
+        std::string list = "<plist><array>";
+        for (int64_t i = 0; i < count; ++i) list += "<true/>";
+        return list + "</array></plist>";
+    };
+    EXPECT_TRUE(PropertyList::parse(asBytes(tiny(1000))));
+    EXPECT_FALSE(PropertyList::parse(asBytes(tiny(3'000'000))));
 }
 
 }  // namespace

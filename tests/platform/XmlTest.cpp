@@ -6,8 +6,10 @@
 #include <thread>
 #include <tuple>
 
+#include "base/ConversionError.h"
 #include "base/Limits.h"
 #include "platform/Environment.h"
+#include "platform/TextEncoding.h"
 #include "platform/Xml.h"
 #include "platform/XmlNodes.h"
 #include "support/Program.h"
@@ -113,6 +115,27 @@ TEST(Xml, ReadsTheCharsetThatTheDocumentDeclares) {
         const XmlDocument document = XmlDocument::parse(asBytes(text));
         const std::string_view expected = charset == "windows-1252" ? "Caf\u00e9 \u00c5 \u20ac" : "Caf\u00e9 \u00c5";
         EXPECT_EQ(document.root().attr("name"), expected) << charset;
+    }
+    // Wide forms of Unicode, told by a byte-order mark or by the declaration's first bytes.
+    const auto wide = [](std::string_view text, int width, bool bigEndian) {
+        std::string bytes;
+        for (const char ascii : text) {
+            std::string unit(static_cast<size_t>(width), '\0');
+            unit[bigEndian ? unit.size() - 1 : 0] = ascii;
+            bytes += unit;
+        }
+        return bytes;
+    };
+    for (const int width : {2, 4}) {
+        for (const bool bigEndian : {false, true}) {
+            std::string mark = wide("\xFF", width, bigEndian);
+            mark[bigEndian ? mark.size() - 2 : 1] = '\xFE';
+            for (const std::string& start : {mark, wide("<?xml version='1.0'?>", width, bigEndian)}) {
+                const XmlDocument document =
+                    XmlDocument::parse(asBytes(start + wide("<Track name='Caf\xE9'/>", width, bigEndian)));
+                EXPECT_EQ(document.root().attr("name"), "Caf\u00e9") << width << bigEndian << start.size();
+            }
+        }
     }
 }
 
@@ -320,52 +343,87 @@ TEST(Xml, GivesBackTheMemoryOfWhatIsRemoved) {
     EXPECT_LT(residentBytes() - before, 16 << 20);
 }
 
-constexpr rlim_t gibibyte = rlim_t{1} << 30;
-
-// A long document may hold one for each few bytes of its text, as many as half the memory of the run holds parsed,
-// and never fewer than the fixed limit.
-TEST(Xml, LetsInAsManyElementsAndAttributesAsTheMemoryOfTheRunHolds) {
-    if (sanitized) GTEST_SKIP() << "a sanitized run takes more address space than the cap";
-    // Past the fixed limit, as a song of millions of notes is written.
-    std::string notes = "<Notes>";
-    for (int64_t i = 0; i <= Limits::xmlNodes / 7; ++i)
-        notes += "<Note time=\"0\" duration=\"1\" channel=\"0\" key=\"60\" vel=\"1\" rel=\"1\"/>";
-    notes += "</Notes>";
-    if (usableMemoryBytes() >= static_cast<int64_t>(8 * gibibyte)) {
-        const ResourceLimit limit(RLIMIT_AS, 8 * gibibyte);
-        EXPECT_EQ(errorOf([&] { XmlDocument::parse(asBytes(notes)); }), "no error");
+// How the parse of a text ends: "refused: ..." for a document that it declines, as "failed: ..." for one it cannot
+// read.
+std::string endingOf(std::string_view text) {
+    try {
+        XmlDocument::parse(asBytes(text));
+    } catch (const ConversionError& error) {
+        return (error.refused() ? "refused: " : "failed: ") + error.message();
     }
-    const ResourceLimit limit(RLIMIT_AS, gibibyte + gibibyte / 4);
-    EXPECT_EQ(errorOf([&] { XmlDocument::parse(asBytes(notes)); }),
-              fmt::format("too many XML elements and attributes (the limit is {})", Limits::xmlNodes));
+    return "no error";
 }
 
-// A short file can unpack to tens of millions of tiny elements, or of attributes, that each take memory to parse:
-// however much memory the run has, they are held to the fixed limit.
-TEST(Xml, RefusesMoreElementsAndAttributesThanTheLimit) {
-    const std::string expected =
-        fmt::format("too many XML elements and attributes (the limit is {})", Limits::xmlNodes);
-    std::string elements = "<a>";
-    for (int64_t i = 0; i < Limits::xmlNodes; ++i) elements += "<b/>";
-    elements += "</a>";
-    std::string attributes = "<a";
-    for (int64_t i = 0; i < Limits::xmlNodes; ++i) attributes += fmt::format(" b{}=\"\"", i % 10);
-    attributes += "/>";
-    for (const std::string& text : {elements, attributes}) {
-        EXPECT_EQ(errorOf([&] { XmlDocument::parse(toBytes(text)); }), expected);
+// The nodes that a document of so many bytes may hold parsed.
+int64_t nodeLimit(int64_t documentBytes) {
+    return (Limits::parsedXmlBytes - documentBytes) / Limits::parsedXmlNodeBytes;
+}
+
+std::string refusedNodes(int64_t documentBytes) {
+    return fmt::format("refused: too many XML elements, attributes and texts (the limit is {})",
+                       nodeLimit(documentBytes));
+}
+
+// A short file can unpack to tens of millions of tiny elements, attributes or texts that each take memory to parse:
+// they are counted as the parser makes them, in the text it parses, and refused past the memory that one document may
+// take, however much the run has.
+TEST(Xml, RefusesMoreNodesThanADocumentMayTakeParsed) {
+    const int64_t many = nodeLimit(0);
+    std::string elements = "<a>", attributes = "<a", texts = "<a>";
+    for (int64_t i = 0; i < many; ++i) elements += "<b/>";
+    for (int64_t i = 0; i < many; ++i) attributes += fmt::format(" b{}=\"\"", i % 10);
+    for (int64_t i = 0; i < many / 2; ++i) texts += "<b/>x";
+    // UTF-7, whose "<" and ">" come as "+ADw-" and "+AD4-": the bytes read hold none of them.
+    const std::string declaration = "<?xml version='1.0' encoding='windows-65000'?>";
+    std::string base64 = declaration + "+ADw-a+AD4-";
+    for (int64_t i = 0; i < many / 2; ++i) base64 += "+ADw-b/+AD4-x";
+    // Each with the length of the text that is parsed.
+    const std::pair<std::string, int64_t> cases[] = {
+        {elements + "</a>", std::ssize(elements) + 4},
+        {attributes + "/>", std::ssize(attributes) + 2},
+        {texts + "</a>", std::ssize(texts) + 4},
+        {base64 + "+ADw-/a+AD4-", std::ssize(declaration) + std::ssize(texts) + 4},
+    };
+    for (const auto& [text, parsedBytes] : cases) {
+        EXPECT_EQ(endingOf(text), refusedNodes(parsedBytes)) << text.substr(0, 60);
     }
 }
 
-// A document too short to hold too many is not counted; a longer one is counted to the last mark, wherever it lies.
-TEST(Xml, CountsTheMarksOfALongDocumentExactly) {
-    const auto document = [](int64_t marks) {
-        std::string text = "<a>" + std::string(static_cast<size_t>(marks - 2), '=');
-        text += std::string(static_cast<size_t>(3 * Limits::xmlNodes - std::ssize(text) + 5), ' ');
+// A document too short to hold too many is not counted; a longer one is counted to the last node, wherever it lies.
+TEST(Xml, CountsTheNodesOfALongDocumentExactly) {
+    constexpr int64_t length = 40 << 20;
+    // Counted: the document's start, the two "<" of its element, its text and each "=" of the text.
+    const auto document = [](int64_t nodes) {
+        std::string text = "<a>" + std::string(static_cast<size_t>(nodes - 4), '=');
+        text += std::string(static_cast<size_t>(length - std::ssize(text) - 4), ' ');
         return text + "</a>";
     };
-    EXPECT_EQ(errorOf([&] { XmlDocument::parse(toBytes(document(Limits::xmlNodes))); }), "no error");
-    EXPECT_EQ(errorOf([&] { XmlDocument::parse(toBytes(document(Limits::xmlNodes + 1))); }),
-              fmt::format("too many XML elements and attributes (the limit is {})", Limits::xmlNodes));
+    EXPECT_EQ(endingOf(document(nodeLimit(length))), "no error");
+    EXPECT_EQ(endingOf(document(nodeLimit(length) + 1)), refusedNodes(length));
+}
+
+// Decoded in one piece of its own length, and refused before that when it would be longer than a document may be.
+TEST(Xml, DecodesADeclaredCharsetInOnePieceWithinTheLimit) {
+    std::string text = "<?xml version='1.0' encoding='windows-1252'?><a>";
+    for (int i = 0; i < 100'000; ++i) text += "<b n='\xE9\x80'/>";
+    text += "</a>";
+    const auto decoded = decodeAs(text, "windows-1252", 4 << 20);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->capacity(), decoded->size());
+    const XmlDocument document = XmlDocument::parse(asBytes(text));
+    EXPECT_THAT(document.root().kids(), SizeIs(100'000));
+    EXPECT_EQ(document.root().kids().back().attr("n"), "\u00e9\u20ac");
+
+    const std::string refused =
+        "the text decoded from windows-1252 is longer than 1 MiB, the most that one document may be";
+    try {
+        decodeAs(text, "windows-1252", 1 << 20);
+        ADD_FAILURE() << "decoded";
+    } catch (const ConversionError& error) {
+        EXPECT_TRUE(error.refused());
+        EXPECT_EQ(error.message(), refused);
+    }
+    EXPECT_FALSE(decodeAs(text, "no-such-charset", 4 << 20));
 }
 
 TEST(Xml, RefusesElementsNestedDeeperThanTheLimit) {

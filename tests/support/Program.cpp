@@ -40,7 +40,7 @@ RunningProgram::RunningProgram(std::vector<std::string> command, std::string_vie
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, streams_.write("in", input).c_str(), O_RDONLY, 0);
     const Path out = streams_.write("out", "");
     const Path err = streams_.write("err", "");
-    if (streams == Streams::closedPipe) {
+    if (streams == Streams::closedPipe || streams == Streams::fullPipes) {
         posix_spawn_file_actions_adddup2(&actions, unread[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, unread[1], STDERR_FILENO);
     } else if (streams == Streams::fullPipe) {

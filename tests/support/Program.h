@@ -19,8 +19,8 @@ struct ProgramResult {
 
 // Where a program's standard output and error go: to files that the result holds, or into a pipe that nobody reads,
 // as `trell ... | head` gives once `head` has gone. Or its standard output goes to a full pipe that nobody reads
-// while it runs, as to a pager that the user has paused, and its standard error to the file.
-enum class Streams { kept, closedPipe, fullPipe };
+// while it runs, as to a pager that the user has paused, and its standard error to the file; or both go to that pipe.
+enum class Streams { kept, closedPipe, fullPipe, fullPipes };
 
 // The first word of a command is looked up in PATH.
 class RunningProgram {

@@ -6,6 +6,7 @@
 
 #include "base/Collections.h"
 #include "base/ConversionError.h"
+#include "base/Limits.h"
 #include "base/NumberText.h"
 #include "devices/stock/LiveCatalogue.h"
 #include "devices/stock/Schema.h"
@@ -782,6 +783,30 @@ TEST(LiveSetWriting, RefusesMoreSlotsAndSendsThanTheLimit) {
         EXPECT_THAT(errorOf([&] { write(*song, folder / "Slots.als"); }), StartsWith("too many clip slots and sends"));
         EXPECT_FALSE(isRegularFile(folder / "Slots.als"));
     }
+}
+
+// A set of millions of notes, as looped clips unrolled make, is refused before it is written, and its notes in the
+// arrangement and the launcher count together.
+TEST(LiveSetWriting, RefusesMoreNotesThanASetIsWrittenWith) {
+    const StandInSuiteHome home;
+    const Scratch folder;
+    Project song;
+    const TrackPtr track = addTrack(song, "Keys");
+    std::vector<Note> notes(static_cast<size_t>(Limits::liveSetNotes / 2), Note{.time = 0, .duration = 1, .key = 60});
+    addMidiClip(*track, 0, 4, notes);
+    notes.push_back(notes.back());
+    addMidiClip(*track, 4, 4, notes);
+    track->slots.emplace(0, track->midiClips.back());
+    track->midiClips.pop_back();
+    try {
+        write(song, folder / "Notes.als");
+        ADD_FAILURE() << "written";
+    } catch (const ConversionError& error) {
+        EXPECT_TRUE(error.refused());
+        EXPECT_EQ(error.message(),
+                  fmt::format("too many notes for a Live set (the limit is {})", Limits::liveSetNotes));
+    }
+    EXPECT_THAT(folder.names(), IsEmpty());
 }
 
 TEST(LiveSetWriting, RefusesMoreTracksThanASetIsWrittenWith) {

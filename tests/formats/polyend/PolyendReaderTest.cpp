@@ -1,7 +1,9 @@
 #include <fmt/core.h>
 
 #include <bit>
+#include <fstream>
 
+#include "base/ByteWriter.h"
 #include "formats/polyend/PolyendReader.h"
 #include "formats/polyend/format/Tables.h"
 #include "formats/polyend/read/Instruments.h"
@@ -10,6 +12,7 @@
 #include "formats/polyend/read/Timeline.h"
 #include "formats/polyend/read/Walk.h"
 #include "platform/FileSystem.h"
+#include "platform/Output.h"
 #include "support/Grooveboxes.h"
 #include "support/Program.h"
 #include "support/Testing.h"
@@ -260,6 +263,54 @@ TEST(PolyendReader, PlansSlicesOnKeys) {
     inst.slices[1] = 20000;
     EXPECT_EQ(sliceBounds(inst, 0, 65535).end, 40000);  // out of order: empty
     EXPECT_EQ(sliceBounds(inst, 1, 65535).end, 65535);
+}
+
+// A mono 16-bit WAV file at 44.1 kHz of so many frames, whose samples take no room on the disk.
+void writeSparseWav(const Path& path, int64_t frames) {
+    ByteWriter header;
+    header.putText("RIFF").put<uint32_t>(static_cast<uint32_t>(36 + 2 * frames)).putText("WAVEfmt ");
+    header.put<uint32_t>(16).put<uint16_t>(1).put<uint16_t>(1).put<uint32_t>(44100).put<uint32_t>(88200);
+    header.put<uint16_t>(2).put<uint16_t>(16).putText("data").put<uint32_t>(static_cast<uint32_t>(2 * frames));
+    writeNewFile(path, header.take());
+    std::filesystem::resize_file(path, 44 + 2 * frames);
+}
+
+// Of a sample longer than is read of one, what is read plays and the song says what is left out; a file longer than
+// the reading takes does not end before its stated length.
+TEST(PolyendReader, SaysWhatIsLeftOutOfALongSample) {
+    const Scratch folder;
+    PolyendProject project(folder / "P");
+    project.project(19, 120, {}).mti(0, {.fileName = "long.wav"}).mti(1, {.fileName = "longer.wav"});
+    createFolders(project.folder() / "samples");
+    writeSparseWav(project.folder() / "samples/instr01.wav", mostSampleFrames + 1000);
+    writeSparseWav(project.folder() / "samples/instr02.wav", 150'000'000);
+
+    Facts facts;
+    const Slots slots = loadInstruments(project.folder(), facts);
+    ASSERT_TRUE(slots[0] && slots[0]->audio && slots[1] && slots[1]->audio);
+    EXPECT_EQ(slots[0]->audio->pcm.size(), 2 * mostSampleFrames);
+    EXPECT_THAT(facts.cutWav, IsEmpty());
+    EXPECT_THAT(facts.longSamples, ElementsAre(std::pair("instr01.wav", int64_t{1000}),
+                                               std::pair("instr02.wav", 150'000'000 - mostSampleFrames)));
+
+    // A stereo .pti keeps all of its left samples before its right ones: each channel is read from its own start.
+    const int64_t frames = mostSampleFrames + 8;
+    Bytes wide = polyendInstrument({.audio = Bytes(4, 0)});
+    wide.resize(wide.size() - 4);
+    const auto header = static_cast<int64_t>(wide.size());
+    for (int i = 0; i < 4; ++i) wide[60 + i] = static_cast<uint8_t>(frames >> (8 * i));
+    const Path pti = project.folder() / "instruments/03 Wide.pti";
+    writeNewFile(pti, wide);
+    std::filesystem::resize_file(pti, header + 4 * frames);
+    std::fstream file(pti, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(header) << "LL";
+    file.seekp(header + 2 * frames) << "RR";
+    file.close();
+    const Slots again = loadInstruments(project.folder(), facts);
+    ASSERT_TRUE(again[2] && again[2]->audio);
+    EXPECT_EQ(again[2]->audio->ch, 2);
+    EXPECT_EQ(asText(ByteView(again[2]->audio->pcm).first(4)), "LLRR");
+    EXPECT_EQ(again[2]->audio->framesLeftOut, 8);
 }
 
 TEST(PolyendReader, ReadsInstrumentFiles) {

@@ -18,6 +18,18 @@ int sceneCount(const Project& song, XmlElement liveSet) {
     return std::max(count, 1);
 }
 
+// Before any is written: the text of a set of millions of notes would take more memory than a run may.
+void checkNotes(const Project& song) {
+    double notes = 0;
+    for (const TrackPtr& track : song.allTracks()) {
+        for (const MidiClipPtr& clip : track->midiClips) notes += static_cast<double>(clip->notes.size());
+        for (const auto& [scene, slot] : track->slots) {
+            if (const MidiClipPtr clip = slot.midi()) notes += static_cast<double>(clip->notes.size());
+        }
+    }
+    refuseBeyond(notes, Limits::liveSetNotes, "notes for a Live set");
+}
+
 }  // namespace
 
 SetPlan planSet(const Project& song, XmlElement liveSet, std::set<Serial> racks) {
@@ -28,6 +40,7 @@ SetPlan planSet(const Project& song, XmlElement liveSet, std::set<Serial> racks)
         throw ConversionError::refusal(
             fmt::format("Live writer: {} tracks are more than the {} a set is written with here", tracks, mostTracks));
     }
+    checkNotes(song);
     SetPlan plan;
     for (const TrackPtr& track : song.allTracks()) {
         if (track->kind != TrackKind::returnTrack) continue;

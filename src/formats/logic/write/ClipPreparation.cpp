@@ -9,6 +9,7 @@
 
 #include "audio/AudioIO.h"
 #include "audio/PcmFile.h"
+#include "audio/TimeStretch.h"
 #include "base/ConversionError.h"
 #include "base/Limits.h"
 #include "base/Numbers.h"
@@ -275,13 +276,19 @@ Transposition transpositionOf(const AudioClip& clip) {
     return {toInteger<int64_t>(semitones), transpose - semitones};
 }
 
+// What a file holds, probed once; none when it cannot be read as audio.
+using SourceFacts = std::map<Path, std::optional<AudioInfo>>;
+
+const std::optional<AudioInfo>& factsOf(SourceFacts& facts, const Path& file) {
+    auto [found, added] = facts.try_emplace(file);
+    if (added) found->second = AudioIO::probe(file);
+    return found->second;
+}
+
 // Whether the package takes the source's samples as they are, without resampling: a file at the project's rate.
-bool takenAsItIs(std::map<Path, std::optional<int64_t>>& rates, const Path& file, int64_t rate) {
-    auto [found, added] = rates.try_emplace(file);
-    if (added) {
-        if (const auto info = AudioIO::probe(file)) found->second = info->sampleRate;
-    }
-    return found->second == rate;
+bool takenAsItIs(SourceFacts& facts, const Path& file, int64_t rate) {
+    const auto& info = factsOf(facts, file);
+    return info && info->sampleRate == rate;
 }
 
 // How a clip takes its sound from its file: the cut rendered for it, or, for a `plain` clip, the whole file as it
@@ -292,12 +299,12 @@ struct ClipTake {
 };
 
 ClipTake takeOf(const AudioClip& clip, const SourceSpan& span, const Transposition& transposition, bool stretchIt,
-                std::map<Path, std::optional<int64_t>>& sourceRates, int64_t rate) {
+                SourceFacts& sourceFacts, int64_t rate) {
     // A clip that plays its file as it stands, at its own speed and pitch, without fades, is a region of the whole
     // file: the clips of one file share it, as in Logic's own projects.
     const bool plain = !stretchIt && clip.fadeIn <= 0 && clip.fadeOut <= 0 && transposition.rest == 0 &&
                        std::isfinite(clip.srcStart) && std::isfinite(span.end) &&
-                       takenAsItIs(sourceRates, clip.file, rate);
+                       takenAsItIs(sourceFacts, clip.file, rate);
     if (plain) return {{.source = clip.file, .start = 0, .end = std::nullopt}, true};
     return {{.source = clip.file,
              .start = clip.srcStart,
@@ -334,13 +341,58 @@ private:
     std::map<Key, std::pair<Path, Rendered>> rendered_;
 };
 
-// The frames of its file a plain clip plays; none when it starts at or past the file's end.
+// The frames of its source a plain clip plays, first and past the last, within the source's `frames`.
+std::pair<int64_t, int64_t> playedFrames(const AudioClip& clip, const SourceSpan& span, int64_t rate, int64_t frames) {
+    const int64_t first = clampToInteger<int64_t>(roundHalfEven(clip.srcStart * double(rate)), 0, frames);
+    const int64_t last = clampToInteger<int64_t>(roundHalfEven(span.end * double(rate)), first + 1, frames);
+    return {first, last};
+}
+
+// The frames of its file a plain clip plays, a file that holds its source from frame `offset` on; none when it starts
+// at or past the file's end.
 std::optional<Logic::LogicAudio::ClipFile::Part> regionOf(const AudioClip& clip, const SourceSpan& span, int64_t rate,
-                                                          int64_t fileFrames) {
-    const int64_t first = clampToInteger<int64_t>(roundHalfEven(clip.srcStart * double(rate)), 0, fileFrames);
-    const int64_t last = clampToInteger<int64_t>(roundHalfEven(span.end * double(rate)), first + 1, fileFrames);
-    if (first >= fileFrames) return std::nullopt;
-    return Logic::LogicAudio::ClipFile::Part{first, last - first};
+                                                          int64_t offset, int64_t fileFrames) {
+    const auto [first, last] = playedFrames(clip, span, rate, offset + fileFrames);
+    if (first - offset < 0 || first - offset >= fileFrames) return std::nullopt;
+    return Logic::LogicAudio::ClipFile::Part{first - offset, last - first};
+}
+
+// A clip worked out before any is rendered, so that the clips of one source know what of it they play together.
+struct PlannedClip {
+    int64_t track;
+    AudioClipPtr clip;
+    SourceSpan span;
+    Transposition transposition;
+    ClipTake take;
+    bool stretched;
+};
+
+// The clips of a source longer than the package takes whole share a file of what they play, from the first frame that
+// any of them plays to the last: a few bars of a long recording are not a copy of all of it. Returns the frame of each
+// such source where its file starts.
+std::map<Path, int64_t> cutLongSources(std::vector<PlannedClip>& planned, SourceFacts& facts, int64_t rate) {
+    std::map<Path, std::pair<int64_t, int64_t>> played;
+    for (const PlannedClip& each : planned) {
+        if (!each.take.plain) continue;
+        const auto& info = factsOf(facts, each.clip->file);
+        const double wholeBytes = double(info->frames) * info->channels * (LogicPCM::bits / 8);
+        if (wholeBytes <= double(Limits::sharedSourceBytes)) continue;
+        const auto [first, last] = playedFrames(*each.clip, each.span, rate, info->frames);
+        if (first >= info->frames) continue;
+        auto [range, added] = played.try_emplace(each.clip->file, first, last);
+        range->second = {std::min(range->second.first, first), std::max(range->second.second, last)};
+    }
+    std::map<Path, int64_t> offsets;
+    for (PlannedClip& each : planned) {
+        const auto range = played.find(each.clip->file);
+        if (!each.take.plain || range == played.end()) continue;
+        // Each time at the middle of its frame, which the stream's count of frames cannot round away.
+        const auto [first, last] = range->second;
+        each.take.cut.start = (double(first) + 0.5) / double(rate);
+        each.take.cut.end = (double(last) + 0.5) / double(rate);
+        offsets[each.clip->file] = first;
+    }
+    return offsets;
 }
 
 // A source that ends before the frames it states plays what it holds, and is named with what it lacks.
@@ -371,12 +423,11 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
     std::vector<Path> sources;
     for (const auto& [track, clip] : playing.clips) sources.push_back(clip->file);
     warnCutShort(song, sources);
-    Logic::LogicAudio::ClipRenderer renderer(int(rate), sources);
-    RenderedCuts cuts(renderer);
-    std::map<Path, std::optional<int64_t>> sourceRates;
+    SourceFacts sourceFacts;
     UniqueNames stems;
     SoundCounts counts{.muted = playing.muted};
     FitCounts fit;
+    std::vector<PlannedClip> planned;
     for (auto [track, clip] : playing.clips) {
         if (clip->start < 0) {
             clip = fromSongStart(tempo, *clip);
@@ -384,10 +435,16 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
             if (!clip) continue;
         }
         const SourceSpan span = sourceSpan(tempo, *clip);
-        const std::string stem = clipStem(stems, *clip);
         const bool stretchIt = span.needsStretch && stretch && clip->followsTempo;
         const Transposition transposition = transpositionOf(*clip);
-        const ClipTake take = takeOf(*clip, span, transposition, stretchIt, sourceRates, rate);
+        planned.push_back({track, clip, span, transposition,
+                           takeOf(*clip, span, transposition, stretchIt, sourceFacts, rate), stretchIt});
+    }
+    const std::map<Path, int64_t> offsets = cutLongSources(planned, sourceFacts, rate);
+    Logic::LogicAudio::ClipRenderer renderer(int(rate), sources);
+    RenderedCuts cuts(renderer);
+    for (const auto& [track, clip, span, transposition, take, stretchIt] : planned) {
+        const std::string stem = clipStem(stems, *clip);
         Path wav = folder / (stem + ".wav");
         RenderedCuts::Rendered rendered{};
         try {
@@ -402,7 +459,8 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
             continue;
         }
         const auto [fileFrames, stretched, channels, pitchedIt] = rendered;
-        const auto part = take.plain ? regionOf(*clip, span, rate, fileFrames) : std::nullopt;
+        const int64_t offset = take.plain && offsets.contains(clip->file) ? offsets.at(clip->file) : 0;
+        const auto part = take.plain ? regionOf(*clip, span, rate, offset, fileFrames) : std::nullopt;
         const int64_t frames = take.plain ? (part ? part->frames : 0) : fileFrames;
         if (frames == 0) {
             std::error_code ignored;

@@ -43,9 +43,9 @@ struct AudioClips {
 int64_t sampleRate(const Logic::TrackPlan& plan);
 
 // Each audio clip as a 24-bit WAV file at the project's rate, read a piece at a time. A clip that plays its source as
-// it stands, at the project's rate, is a part of the whole source, which its clips share; any other is rendered to a
-// file of what it plays, and one that follows the tempo is stretched to its length on the timeline, unless `stretch`
-// is off.
+// it stands, at the project's rate, is a part of the whole source, which its clips share (of a source longer than
+// `Limits::sharedSourceBytes` in the package, of what they play of it); any other is rendered to a file of what it
+// plays, and one that follows the tempo is stretched to its length on the timeline, unless `stretch` is off.
 AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path& staging, int64_t rate, bool stretch);
 
 // The written names of the audio tracks that stay mono in Logic: mono channels none of whose files is stereo. The

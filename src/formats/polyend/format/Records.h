@@ -114,8 +114,9 @@ struct Inst {
 struct Audio {
     int rate = 44100;
     int ch = 1;
-    Bytes pcm;           // interleaved 16-bit little-endian
-    bool isCut = false;  // the file ends before the frames it states
+    Bytes pcm;                  // interleaved 16-bit little-endian
+    bool isCut = false;         // the file ends before the frames it states
+    int64_t framesLeftOut = 0;  // that the file holds past the most that is read of a sample
 };
 
 struct Slot {
@@ -138,6 +139,7 @@ struct Facts {
     std::vector<std::string> badInst;
     std::vector<std::string> badWav;
     std::vector<std::string> cutWav;
+    std::vector<std::pair<std::string, int64_t>> longSamples;  // the file, and the frames it holds past those read
     std::vector<int> missingPattern;
     std::vector<int> badPattern;
     int64_t badInstIndex = 0;

@@ -17,7 +17,6 @@ namespace trell::PolyendReader {
 namespace {
 
 constexpr int64_t largestFile = 268'435'456;
-constexpr int64_t mostFrames = 33'554'432;
 constexpr int ptiRate = 44100;
 
 namespace InstrumentLayout {
@@ -98,9 +97,14 @@ std::optional<Audio> ptiAudio(ByteView bytes, const Inst& inst) {
     int64_t frames = inst.length;
     if (frames == 0 || (d != 2 * frames && d != 4 * frames)) frames = d / 2;
     const int channels = d == 4 * frames && frames > 0 ? 2 : 1;
-    const int64_t taken = std::min({frames, mostFrames, d / (2 * channels)});
+    const int64_t held = std::min(frames, d / (2 * channels));
+    const int64_t taken = std::min(held, mostSampleFrames);
     if (frames < 1) return std::nullopt;
-    return Audio{ptiRate, channels, pcm16(bytes.subspan(inst.offset, taken * 2 * channels), channels)};
+    // The channels one after the other: of a sample longer than is read, the start of each.
+    const ByteView audio = bytes.subspan(inst.offset);
+    Bytes planar = toBytes(audio.first(taken * 2));
+    if (channels == 2) append(planar, audio.subspan(held * 2, taken * 2));
+    return Audio{.rate = ptiRate, .ch = channels, .pcm = pcm16(planar, channels), .framesLeftOut = held - taken};
 }
 
 std::string displayName(const Slot& slot, bool pti, int index) {
@@ -163,7 +167,11 @@ std::optional<Slot> loadSlot(const Listings& listings, int index, Facts& facts) 
             slot.audio = wavPCM(*wav);
             if (!slot.audio) facts.badWav.push_back(wav->filename().string());
             if (slot.audio && slot.audio->isCut) facts.cutWav.push_back(wav->filename().string());
+            if (slot.audio && slot.audio->framesLeftOut > 0)
+                facts.longSamples.emplace_back(wav->filename().string(), slot.audio->framesLeftOut);
         }
+    } else if (slot.audio->framesLeftOut > 0) {
+        facts.longSamples.emplace_back(slot.file, slot.audio->framesLeftOut);
     }
     slot.name = displayName(slot, ptiFile != nullptr, index);
     return slot;
@@ -257,9 +265,18 @@ std::optional<Audio> wavPCM(const Path& file) {
         format.rate > 384000) {
         return std::nullopt;
     }
-    const int64_t frames = std::min(samples->frames(), mostFrames);
-    return Audio{format.rate, format.channels,
-                 toBytes(ByteView(bytes).subspan(samples->offset, frames * samples->frameBytes())), samples->isCut()};
+    // What the file holds, which may be more than is read of it: a file longer than the reading takes is not cut.
+    std::error_code unknown;
+    const auto fileBytes = static_cast<int64_t>(std::filesystem::file_size(file, unknown));
+    const int64_t heldBytes =
+        unknown ? samples->bytes : std::clamp(fileBytes - samples->offset, samples->bytes, samples->statedBytes);
+    const int64_t held = heldBytes / samples->frameBytes();
+    const int64_t frames = std::min(samples->frames(), mostSampleFrames);
+    return Audio{.rate = format.rate,
+                 .ch = format.channels,
+                 .pcm = toBytes(ByteView(bytes).subspan(samples->offset, frames * samples->frameBytes())),
+                 .isCut = held < samples->statedBytes / samples->frameBytes(),
+                 .framesLeftOut = held - frames};
 }
 
 Slots loadInstruments(const Path& folder, Facts& facts) {

@@ -5,6 +5,9 @@
 
 namespace trell::PolyendReader {
 
+// Read of one sample: of a longer one, the frames after them are left out, and the song says so.
+inline constexpr int64_t mostSampleFrames = 33'554'432;
+
 Slots loadInstruments(const Path& folder, Facts& facts);
 // Instrument numbers to the .pti files that claim them, such as "01 Kick.pti".
 std::map<int, Path> ptiList(const Path& instrumentsFolder);

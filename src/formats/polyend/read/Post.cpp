@@ -9,6 +9,7 @@
 #include "base/NumberText.h"
 #include "base/Text.h"
 #include "formats/polyend/format/Tables.h"
+#include "formats/polyend/read/Instruments.h"
 #include "formats/polyend/read/Walk.h"
 
 namespace trell::PolyendReader {
@@ -250,6 +251,11 @@ void fileWarnings(Project& song, const PostInputs& in) {
         song.warnings.push_back("sample " + name + " is not a 16-bit PCM WAVE file; its instrument is silent");
     for (const auto& name : facts.cutWav)
         song.warnings.push_back("sample " + name + " ends before its stated length; only the frames it holds play");
+    for (const auto& [name, left] : facts.longSamples) {
+        song.warnings.push_back(fmt::format(
+            "sample {} is longer than the {} frames that are read of one sample; its last {} frames are left out", name,
+            mostSampleFrames, left));
+    }
     for (const int p : facts.missingPattern)
         song.warnings.push_back(fmt::format("pattern {} has no file: it plays empty (32 steps)", p));
     for (const int p : facts.badPattern)
