@@ -347,7 +347,8 @@ TEST(ReasonWriter, ListsTheMasterSectionOnlyWithALaneAndLeavesChannelsUnnamed) {
         }
         const Path written = scratch / fmt::format("Master {}.reason", lane);
         ReasonWriter::write(song, written);
-        const Chunks tree = songTree(songBody(Container(toBytes(readText(written)))));
+        const Bytes body = songBody(Container(toBytes(readText(written))));
+        const Chunks tree = songTree(body);
         const Chunks& sequencer = firstList(tree, "SQCT");
         std::vector<uint32_t> listed;
         for (const Chunk& track : firstList(sequencer, "TSCT"))
