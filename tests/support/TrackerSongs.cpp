@@ -16,6 +16,11 @@ using namespace Tracker;
 
 constexpr int sampleRate = 8000;
 
+// By track kind, in the order of its cases.
+constexpr const char* trackElements[] = {"SequencerTrack", "SequencerGroupTrack", "SequencerSendTrack",
+                                         "SequencerMasterTrack"};
+static_assert(static_cast<size_t>(SongTrack::Kind::master) + 1 == std::size(trackElements));
+
 std::optional<NoteColumn> noteColumn(std::string_view text) {
     std::vector<std::string> fields = split(text, ' ');
     if (fields.empty()) return std::nullopt;
@@ -135,9 +140,10 @@ Path writeRenoiseSong(const Song& song, const Path& path, const RenoiseAudio& gi
     const ArchiveEntries audio = putInstruments(root.append("Instruments"), song, given);
     const XmlElement tracks = root.append("Tracks");
     for (const SongTrack& track : song.tracks) {
-        const XmlElement element = tracks.append("SequencerTrack");
+        const XmlElement element = tracks.append(trackElements[static_cast<size_t>(track.kind)]);
         put(element, "Name", track.name);
         put(element, "NumberOfVisibleNoteColumns", track.columns.visible);
+        put(element, "GroupNestingLevel", track.level);
     }
     putPatterns(root, song);
     return writeRenoiseArchive(path, document.serialise(), audio);

@@ -6,24 +6,31 @@ namespace {
 // 0 when there is nothing to repeat.
 int recall(int& memory, int value) { return memory = value != 0 ? value : memory; }
 
-void recallWave(std::optional<Wave>& wave, Wave& memory, int value) {
+// True when the line has the wave.
+bool recallWave(std::optional<Wave>& wave, Wave& memory, int value) {
     const Wave given{recall(memory.speed, highDigit(value)), recall(memory.depth, lowDigit(value))};
-    if (given.speed != 0 && given.depth != 0) wave = given;
+    if (given.speed == 0 || given.depth == 0) return false;
+    wave = given;
+    return true;
 }
 
-// `letter` is 'I' for in or 'O' for out.
-void setFade(std::optional<double>& fade, char letter, double amount) {
-    if (amount != 0) fade = letter == 'O' ? -amount : amount;
+// `letter` is 'I' for in or 'O' for out. True when the line fades.
+bool setFade(std::optional<double>& fade, char letter, double amount) {
+    if (amount == 0) return false;
+    fade = letter == 'O' ? -amount : amount;
+    return true;
 }
 
 constexpr bool isSlideLetter(char letter) { return letter == 'U' || letter == 'D' || letter == 'G'; }
 
 }  // namespace
 
-void CommandReader::SlideMemory::add(std::vector<Slide>& slides, char letter, int amount) {
+bool CommandReader::SlideMemory::add(std::vector<Slide>& slides, char letter, int amount) {
     const auto kind = letter == 'U' ? Slide::Kind::up : letter == 'D' ? Slide::Kind::down : Slide::Kind::glide;
     amount = recall(kind == Slide::Kind::glide ? glide : slide, amount);
-    if (amount != 0) slides.push_back({kind, amount});
+    if (amount == 0) return false;
+    slides.push_back({kind, amount});
+    return true;
 }
 
 bool CommandReader::isPlayedSlide(std::string_view command) const {
@@ -33,38 +40,50 @@ bool CommandReader::isPlayedSlide(std::string_view command) const {
 LineCommands CommandReader::readLine(const Line& line, double beat) {
     LineCommands commands;
     for (const EffectColumn& column : line.ecs) {
-        if (!readMovement(column, commands)) readEffect(column, beat, commands);
+        const Reading reading = readMovement(column, commands);
+        const bool played = reading == Reading::other ? readEffect(column, beat, commands) : reading == Reading::played;
+        if (played && !carries(column.command)) rec_.inc(keyOf(Case::command, track_, column.command));
     }
     return commands;
 }
 
-// The commands that have a memory. False for any other.
-bool CommandReader::readMovement(const EffectColumn& column, LineCommands& commands) {
+// A sequencer track plays its commands on its notes. A group plays them on the notes of its member tracks, where
+// only its arpeggios are carried. The master and the send tracks have no notes for them to act on.
+bool CommandReader::carries(std::string_view command) const {
+    return song_.tracks[track_].kind != SongTrack::Kind::group || command == "0A";
+}
+
+// The commands that have a memory.
+CommandReader::Reading CommandReader::readMovement(const EffectColumn& column, LineCommands& commands) {
     const std::string& command = column.command;
     const int value = hex(column.value, 0);
+    bool played = false;
     if (isPlayedSlide(command)) {
-        slides_.add(commands.slides, command[1], value);
+        played = slides_.add(commands.slides, command[1], value);
     } else if (command == "0V" && !song_.pitchCompat) {
-        recallWave(commands.vibrato, vibrato_, value);
+        played = recallWave(commands.vibrato, vibrato_, value);
     } else if (command == "0N") {
         recallWave(commands.autopan, autopan_, value);
         rec_.inc(keyOf(Case::command, track_, command));  // until a pan lane has carried it
     } else if (command == "0T") {
-        recallWave(commands.tremolo, tremolo_, value);
+        played = recallWave(commands.tremolo, tremolo_, value);
     } else if (command == "0I" || command == "0O") {
-        setFade(commands.fade, command[1], recall(fade_, value) / 256.0);
+        played = setFade(commands.fade, command[1], recall(fade_, value) / 256.0);
     } else {
-        return false;
+        return Reading::other;
     }
-    return true;
+    return played ? Reading::played : Reading::idle;
 }
 
-void CommandReader::readEffect(const EffectColumn& column, double beat, LineCommands& commands) {
+// True when the command plays on the notes.
+bool CommandReader::readEffect(const EffectColumn& column, double beat, LineCommands& commands) {
     const std::string& command = column.command;
     const int value = hex(column.value, 0);
     if (command == "0Q") {
         commands.delayTicks = value;
-    } else if (command == "0A" && value != 0) {
+        return value != 0;
+    }
+    if (command == "0A" && value != 0) {
         commands.arpeggio = value;
     } else if (command == "0R" && lowDigit(value) != 0) {
         commands.retrigger = value;
@@ -72,11 +91,15 @@ void CommandReader::readEffect(const EffectColumn& column, double beat, LineComm
         commands.cut = Cut(value);
     } else if (command == "0M") {
         commands.level = value / 256.0;
-    } else if (pitchCmds(command) || otherCmds(command)) {
-        if (command == "0P") rec_.prePan[track_].push_back({beat, static_cast<double>(value)});
-        rec_.inc(keyOf(Case::command, track_, command));
+    } else {
+        if (pitchCmds(command) || otherCmds(command)) {
+            if (command == "0P") rec_.prePan[track_].push_back({beat, static_cast<double>(value)});
+            rec_.inc(keyOf(Case::command, track_, command));
+        }
+        // Device commands are counted with the effects, once it is known which of them became automation.
+        return false;
     }
-    // Device commands are counted with the effects, once it is known which of them became automation.
+    return true;
 }
 
 EntryCommands CommandReader::readEntry(int column, const NoteColumn& text, const Entry& entry) {

@@ -1,5 +1,5 @@
-// Reads the commands of one sequencer track, line after line. A value of 0 repeats the last one of its kind, so the
-// reader has a memory. What cannot be played is counted.
+// Reads the commands of one track, line after line. A value of 0 repeats the last one of its kind, so the reader has a
+// memory. What the track plays but cannot be carried is counted.
 #pragma once
 
 #include "tracker/model/Record.h"
@@ -45,8 +45,8 @@ private:
         int slide = 0;  // up and down share it
         int glide = 0;
 
-        // `letter` is 'U', 'D' or 'G'.
-        void add(std::vector<Slide>& slides, char letter, int amount);
+        // `letter` is 'U', 'D' or 'G'. True when the line slides.
+        bool add(std::vector<Slide>& slides, char letter, int amount);
     };
 
     struct ColumnMemory {
@@ -56,9 +56,13 @@ private:
         SlideMemory sampleEffect;
     };
 
+    // What a command of an effect column did: played on the notes, read without effect, or not of that kind.
+    enum class Reading { played, idle, other };
+
     bool isPlayedSlide(std::string_view command) const;
-    bool readMovement(const EffectColumn& column, LineCommands& commands);
-    void readEffect(const EffectColumn& column, double beat, LineCommands& commands);
+    bool carries(std::string_view command) const;
+    Reading readMovement(const EffectColumn& column, LineCommands& commands);
+    bool readEffect(const EffectColumn& column, double beat, LineCommands& commands);
     void readColumnCommand(ColumnCommand command, Side side, ColumnMemory& memory, EntryCommands& commands);
 
     const Song& song_;

@@ -29,7 +29,8 @@ void playTrack(const Song& song, const Timeline& timeline, int track, Player& pl
 }
 
 // The master, group and send tracks play no notes. Their track commands act on the mix of the track, and are carried
-// or counted as a sequencer track's are; a group's arpeggios are played on the notes of its members.
+// or counted as a sequencer track's are. A group's commands on notes act on the notes of its members: its arpeggios
+// are played there, and the reader counts the others.
 struct CommandPlayer {
     CommandReader reader;
     Budget& work;

@@ -9,6 +9,8 @@
 namespace trell {
 namespace {
 
+using Kind = Tracker::SongTrack::Kind;
+
 constexpr std::string_view threeSamples = R"(<RenoiseSong doc_version="63">
 <Instruments><Instrument><Name> Bässe/..</Name><SampleGenerator><Samples><Sample/><Sample/><Sample/></Samples>
 </SampleGenerator></Instrument></Instruments><Tracks><SequencerTrack/></Tracks>
@@ -66,6 +68,37 @@ TEST(RenoiseReader, FailsWithoutAUsableDocument) {
     };
     for (const auto& each : cases) {
         EXPECT_THAT(errorOf([&] { RenoiseReader::read(each.first, folder.path()); }), StartsWith(each.second));
+    }
+}
+
+// A group plays the commands that act on notes on the notes of its members, where only its arpeggios are carried: the
+// others are counted as a sequencer track's would be. The master and the send tracks have no notes for them to act on.
+TEST(RenoiseReader, CountsTheNoteCommandsOfAGroupAndIgnoresThemWithoutNotes) {
+    const LineTexts commands = {{0, "| 0U10 0D00"}, {2, "| 0V44 0V00"}, {4, "| 0T48"},       {6, "| 0I10 0O00"},
+                                {8, "| 0M40"},      {10, "| 0Q03"},     {12, "| 0C02 0R14"}, {14, "| 0T00 0Q00"}};
+    for (const Kind kind : {Kind::group, Kind::send, Kind::master}) {
+        const Scratch folder;
+        Tracker::Song song = trackerSong({{0, "C-4 00"}, {4, "D-4 00"}}, 16);
+        song.tracks[0].level = 1;
+        song.tracks.push_back({.kind = kind, .name = "Grp"});
+        song.patterns[0].tracks.push_back({.lines = trackerLines(commands)});
+        const Project project = RenoiseReader::read(writeRenoiseSong(song, folder / "song.xrns"), folder.path());
+        const std::string todo = todoText(project);
+        if (kind != Kind::group) {
+            EXPECT_THAT(todo, Not(HasSubstr("used"))) << todo;
+            continue;
+        }
+        const std::string ownPitch = "; not carried (the notes play at their own pitch)\n";
+        for (const std::string& line : std::initializer_list<std::string>{
+                 "pitch slides up (0U)|used 1 time" + ownPitch, "pitch slides down (0D)|used 1 time" + ownPitch,
+                 "vibrato (0V)|used 2 times" + ownPitch, "0M|used 1 time; not carried\n",
+                 "volume fade-ins (0I)|used 1 time; not carried\n", "volume fade-outs (0O)|used 1 time; not carried\n",
+                 "tremolo commands (0T) that are not an even gate|used 2 times; not carried\n",
+                 "0Q|used 1 time; not carried\n", "0C|used 1 time; not carried\n", "0R|used 1 time; not carried\n"}) {
+            EXPECT_THAT(todo, HasSubstr("Grp|" + line));
+        }
+        // The member's notes play as they are written.
+        EXPECT_EQ(notesText(*project.tracks[0]->children.front()), "60 0-1 v127, 62 1-4 v127");
     }
 }
 
