@@ -93,7 +93,7 @@ TEST(ReasonReader, PlaysNotesStackedExactlyOnAnotherOnce) {
     for (const MidiClipPtr& read : song.tracks.at(0)->midiClips) notes += std::ssize(read->notes);
     EXPECT_EQ(notes, 4);
     EXPECT_THAT(song.warnings, Contains("'Kick': 2 notes stacked exactly on another (same start, key, velocity and "
-                                        "length) play once, as in Reason"));
+                                        "length) play once in Reason"));
 }
 
 // Reason plays a note to its end, past its clip's end and into the next clip: every target keeps its length.

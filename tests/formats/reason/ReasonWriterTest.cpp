@@ -115,6 +115,39 @@ TEST(ReasonWriter, StartsAClipAtItsEarliestNoteWhereNoEarlierNoteIsInTheWay) {
     EXPECT_THAT(times, ElementsAre(0, 3.5, 3.75, 7.5, 7.5 + 1 / 15360.0));
 }
 
+// Reason plays a note stacked exactly on another of its track once, whichever clip or lane holds it: the writer says
+// how many, as the reader does on reading the song back.
+TEST(ReasonWriter, SaysHowManyNotesStackedOnAnotherPlayOnce) {
+    const Scratch scratch;
+    Project song;
+    auto track = std::make_shared<Track>("Kick", TrackKind::instrument);
+    auto first = std::make_shared<MidiClip>(0, 4);
+    first->notes = {{.time = 0, .duration = 1, .key = 36},
+                    {.time = 0, .duration = 1, .key = 36},                  // stacked
+                    {.time = 1e-7, .duration = 1, .key = 36},               // on the same tick: stacked
+                    {.time = 0, .duration = 1, .key = 36, .velocity = 90},  // a softer one plays
+                    {.time = 0, .duration = 0.5, .key = 36},                // and so does a shorter one
+                    {.time = 0, .duration = 1, .key = 38},
+                    {.time = 5, .duration = 1, .key = 36},
+                    {.time = 5, .duration = 1, .key = 36}};  // past the clip's end, neither plays
+    auto beside = std::make_shared<MidiClip>(0, 4);          // over the first, on a lane of its own
+    beside->notes = {{.time = 0, .duration = 1, .key = 38}};
+    auto later = std::make_shared<MidiClip>(4, 4);
+    later->notes = {{.time = 0, .duration = 1, .key = 36}, {.time = 0, .duration = 1, .key = 40}};
+    track->midiClips = {first, beside, later};
+    song.tracks = {track};
+    ReasonWriter::write(song, scratch / "Stacked.reason");
+    const std::string said =
+        "'Kick': 3 notes stacked exactly on another (same start, key, velocity and length) play once in Reason";
+    EXPECT_THAT(song.warnings, Contains(said));
+
+    const Project back = ReasonReader::read(scratch / "Stacked.reason", scratch.path());
+    EXPECT_THAT(back.warnings, Contains(said));
+    int64_t notes = 0;
+    for (const MidiClipPtr& clip : back.tracks.at(0)->midiClips) notes += std::ssize(clip->notes);
+    EXPECT_EQ(notes, 6);
+}
+
 TEST(ReasonWriter, SaysWhichReturnsBeyondTheEighthAreLeftOut) {
     const Scratch scratch;
     Project song;

@@ -5,7 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
+#include "base/Text.h"
 #include "model/Automation.h"
 
 namespace trell::Reason {
@@ -14,6 +17,14 @@ namespace trell::Reason {
 inline constexpr double ticksPerBeat = 15360;
 // Tempi are stored in thousandths of a bpm.
 inline constexpr double tempoScale = 1000;
+
+// Reason plays a note stacked exactly on another of its track, at the same start with the same key, velocity and
+// length, once: what says how many of a track's notes do so.
+inline std::string stackedNotesPlayOnce(std::string_view track, int64_t count) {
+    return "'" + std::string(track) + "': " + counted(count, "note") +
+           " stacked exactly on another (same start, key, velocity and length) play" + (count == 1 ? "s" : "") +
+           " once in Reason";
+}
 
 // SNIC, the head of every clip (notes, automation, audio): BC 04 04 00 00, the start and length in ticks, 13 zero
 // bytes, then the colour code, whether the colour is the track's, and the palette index.

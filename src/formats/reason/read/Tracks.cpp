@@ -96,11 +96,8 @@ private:
             std::make_shared<Track>(name, isDiskChannel(device.kind) ? TrackKind::audio : TrackKind::instrument);
         track->color = colour;
         track->midiClips = mergeOverlaps(std::move(midi));
-        if (const int64_t folded = foldStacked(track->midiClips)) {
-            song_.warnings.push_back(fmt::format("'{}': {} stacked exactly on another (same start, key, velocity "
-                                                 "and length) play{} once, as in Reason",
-                                                 name, counted(folded, "note"), folded == 1 ? "s" : ""));
-        }
+        if (const int64_t folded = foldStacked(track->midiClips))
+            song_.warnings.push_back(stackedNotesPlayOnce(name, folded));
         track->audioClips = std::move(audio);
         track->comment = device.kind;
         if (found && !isMixerChannel(device.kind)) instrumentChain(*track, seq.device, device);

@@ -194,6 +194,8 @@ std::vector<NoteLane> noteLanes(const Track& track, std::vector<std::string>& lo
     std::vector<LaneState> lanes;
     int64_t moved = 0;
     PastLastTick past;
+    std::set<NoteRecord> sounding;  // at song ticks, as written
+    int64_t stacked = 0;
     for (const MidiClipPtr& clip : clips) {
         const int64_t start = ticksOf(clip->start);
         const int64_t end = std::min(addTicks(start, std::max<int64_t>(1, ticksOf(clip->length))), lastTick);
@@ -231,7 +233,12 @@ std::vector<NoteLane> noteLanes(const Track& track, std::vector<std::string>& lo
                 note.start = begin;
                 ++moved;
             }
-            if (note.start - begin < length) lane.earliestStart = std::max(lane.earliestStart, addTicks(note.start, 1));
+            if (note.start - begin < length) {
+                lane.earliestStart = std::max(lane.earliestStart, addTicks(note.start, 1));
+                const NoteRecord played{note.start, note.key & 0x7F, std::clamp(note.velocity, 1, 127),
+                                        std::max<int64_t>(note.duration, 1)};
+                if (!clip->muted && !sounding.insert(played).second) ++stacked;
+            }
             note.start -= begin;
         }
         std::ranges::sort(notes);
@@ -255,6 +262,7 @@ std::vector<NoteLane> noteLanes(const Track& track, std::vector<std::string>& lo
                                        track.name, moved, moved == 1 ? "" : "s", moved == 1 ? "s" : "",
                                        moved == 1 ? "its" : "their", moved == 1 ? "s" : ""));
     }
+    if (stacked > 0) warnings.push_back(stackedNotesPlayOnce(track.name, stacked));
     past.warn("'" + track.name + "'", warnings);
     std::vector<NoteLane> written;
     for (LaneState& lane : lanes) {

@@ -59,7 +59,8 @@ struct NoteLane {
 // The note lanes of a track's clips, none when no clip is written: clips that overlap go on lanes of their own, since
 // a later clip hides an earlier one on its lane, and muted clips on muted lanes. Clip lanes other than controllers
 // go to `lost`. A clip starts at its earliest note where it can; notes that still start before it go with it, and
-// notes past the last tick are left out, which `warnings` says.
+// notes past the last tick are left out, which `warnings` says, as it says how many notes stacked exactly on another
+// play once.
 std::vector<NoteLane> noteLanes(const Track& track, std::vector<std::string>& lost, std::vector<std::string>& warnings,
                                 int trackColour);
 // A note lane's settings and name, as real songs hold them, listing the controllers of its clips.
