@@ -209,6 +209,76 @@ TEST_F(SamplerSong, LoopsALauncherClipsRenderingFromItsLoopStart) {
               std::tuple(8.0, 0.0, std::optional(4.0), std::optional(2.0)));
 }
 
+// What a looped launcher clip plays over its first `seconds`: its file from the start, and then, again and again, from
+// its loop start to its end.
+Signal playedLoop(const AudioClip& clip, double seconds) {
+    const auto wav = SamplerAudio::readWAV(clip.file);
+    if (!wav || !clip.srcEnd) return {};
+    const auto frame = [&](double at) { return static_cast<size_t>(std::lround(at * wav->rate)); };
+    const size_t end = std::min(frame(*clip.srcEnd), wav->data[0].size()), from = frame(clip.loopStart.value_or(0));
+    Signal played;
+    for (size_t i = 0, at = 0; i < frame(seconds) && from < end; ++i, at = at + 1 < end ? at + 1 : from)
+        played.push_back(wav->data[0][at]);
+    return played;
+}
+
+// A clip of 4 seconds whose loop is its last 2, at 120 bpm: its lead-in plays once, and then the loop again and again,
+// with the sounds that run on from each pass into the next.
+TEST_F(SamplerSong, PlaysALauncherClipsLeadInOnceAndThenItsLoop) {
+    struct Case {
+        const char* what;
+        bool mono;
+        double hold;
+        std::vector<Note> notes;
+        std::vector<std::pair<double, double>> heard;  // seconds from the launch, and the pitch then; 0 is silence
+    };
+    const double a = 440, c = 523.25, high = 880;
+    const Case cases[] = {
+        {"a sound that runs past the end",
+         false,
+         1.5,
+         {{0, 0.5, 81}, {6, 0.5, 69}},
+         {{0.75, high}, {2.25, 0}, {3.75, a}, {4.25, a}, {4.75, 0}, {5.75, a}, {6.25, a}, {6.75, 0}, {8.25, a}}},
+        {"a lead-in sound that runs into the loop",
+         false,
+         1,
+         {{3, 0.5, 81}, {5, 0.5, 69}},
+         {{2.1, high}, {3, a}, {4.25, 0}, {5, a}, {6.25, 0}, {7, a}, {8.25, 0}}},
+        {"a voice cut by the loop's first note",
+         true,
+         3,
+         {{0, 0.5, 81}, {5, 0.5, 69}, {6, 0.5, 72}},
+         {{1, high}, {2.75, a}, {3.5, c}, {4.25, c}, {4.75, a}, {5.5, c}, {6.25, c}, {6.75, a}, {8.25, c}}},
+    };
+    for (const Case& test : cases) {
+        song.tracks.clear();
+        const TrackPtr track = samplerTrack("Loop", {});
+        track->midiClips.clear();
+        Sampler& sampler = *track->channel->plugins[0]->sampler;
+        sampler.loop = true;
+        sampler.mono = test.mono;
+        sampler.hold = test.hold;
+        auto clip = std::make_shared<MidiClip>(0, 8, "A");
+        clip->loop = true;
+        clip->loopStart = 4;
+        clip->notes = test.notes;
+        track->slots.emplace(0, Clip(clip));
+        const SamplerAudio::Rendered rendered = render();
+        ASSERT_THAT(rendered.tracks, SizeIs(1)) << test.what;
+        const Signal played = playedLoop(*rendered.tracks.begin()->second->slots.at(0).audio(), 9);
+        ASSERT_THAT(played, SizeIs(72000)) << test.what;
+        for (const auto& [at, pitch] : test.heard) {
+            const auto window = std::span(played).subspan(static_cast<size_t>((at - 0.1) * 8000), 1600);
+            if (pitch == 0) {
+                EXPECT_LT(rmsOf(window), 0.01) << test.what << " at " << at;
+            } else {
+                EXPECT_GT(rmsOf(window), 0.1) << test.what << " at " << at;
+                EXPECT_NEAR(pitchOf(window, 8000), pitch, 5) << test.what << " at " << at;
+            }
+        }
+    }
+}
+
 TEST_F(SamplerSong, PansTheNewChannelByTheSamplersPan) {
     const TrackPtr track = samplerTrack("Lead", {{0, 1, 69}});
     track->channel->pan = 0.8;
