@@ -222,6 +222,20 @@ Signal playedLoop(const AudioClip& clip, double seconds) {
     return played;
 }
 
+// Each (second, pitch) of `heard` is what sounds around that second of `played`, at 8 kHz; a pitch of 0 is silence.
+void expectHeard(const Signal& played, const std::vector<std::pair<double, double>>& heard, const std::string& what) {
+    ASSERT_THAT(played, SizeIs(72000)) << what;
+    for (const auto& [at, pitch] : heard) {
+        const auto window = std::span(played).subspan(static_cast<size_t>((at - 0.1) * 8000), 1600);
+        if (pitch == 0) {
+            EXPECT_LT(rmsOf(window), 0.01) << what << " at " << at;
+        } else {
+            EXPECT_GT(rmsOf(window), 0.1) << what << " at " << at;
+            EXPECT_NEAR(pitchOf(window, 8000), pitch, 5) << what << " at " << at;
+        }
+    }
+}
+
 // A clip of 4 seconds whose loop is its last 2, at 120 bpm: its lead-in plays once, and then the loop again and again,
 // with the sounds that run on from each pass into the next.
 TEST_F(SamplerSong, PlaysALauncherClipsLeadInOnceAndThenItsLoop) {
@@ -265,18 +279,31 @@ TEST_F(SamplerSong, PlaysALauncherClipsLeadInOnceAndThenItsLoop) {
         track->slots.emplace(0, Clip(clip));
         const SamplerAudio::Rendered rendered = render();
         ASSERT_THAT(rendered.tracks, SizeIs(1)) << test.what;
-        const Signal played = playedLoop(*rendered.tracks.begin()->second->slots.at(0).audio(), 9);
-        ASSERT_THAT(played, SizeIs(72000)) << test.what;
-        for (const auto& [at, pitch] : test.heard) {
-            const auto window = std::span(played).subspan(static_cast<size_t>((at - 0.1) * 8000), 1600);
-            if (pitch == 0) {
-                EXPECT_LT(rmsOf(window), 0.01) << test.what << " at " << at;
-            } else {
-                EXPECT_GT(rmsOf(window), 0.1) << test.what << " at " << at;
-                EXPECT_NEAR(pitchOf(window, 8000), pitch, 5) << test.what << " at " << at;
-            }
-        }
+        expectHeard(playedLoop(*rendered.tracks.begin()->second->slots.at(0).audio(), 9), test.heard, test.what);
     }
+}
+
+// A pad's sound at the end of a loop is cut by the first note of its choke group in the next pass of the loop.
+TEST_F(SamplerSong, ChokesAPadAtTheNextPassOfALoopAfterALeadIn) {
+    auto group = std::make_shared<Track>("Drums", TrackKind::group);
+    auto clip = std::make_shared<MidiClip>(0, 8);
+    clip->loop = true;
+    clip->loopStart = 4;
+    clip->notes = {{0, 0.5, 38}, {5, 0.5, 38}, {6, 0.5, 36}};
+    group->slots.emplace(0, Clip(clip));
+    const TrackPtr kick = samplerTrack("Kick", {});
+    const TrackPtr snare = samplerTrack("Snare", {});
+    song.tracks = {group};
+    group->children = {kick, snare};
+    kick->drumPad = DrumPad{36, 69, 1};
+    snare->drumPad = DrumPad{38, 69, 1};
+    kick->channel->plugins[0]->sampler->loop = true;
+    kick->channel->plugins[0]->sampler->hold = 3;
+    const SamplerAudio::Rendered rendered = render();
+    ASSERT_TRUE(rendered.tracks.contains(kick->serial()));
+    expectHeard(playedLoop(*rendered.tracks.at(kick->serial())->slots.at(0).audio(), 9),
+                {{2.25, 0}, {3.75, 440}, {4.25, 440}, {4.75, 0}, {5.75, 440}, {6.25, 440}, {6.75, 0}, {8.25, 440}},
+                "kick");
 }
 
 TEST_F(SamplerSong, PansTheNewChannelByTheSamplersPan) {
