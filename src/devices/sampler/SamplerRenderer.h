@@ -87,8 +87,8 @@ struct SlotItem {
     bool leadIn;  // it plays once, before the clip's loop
 };
 
-// What a launcher clip's file holds, worked out before its sounds are rendered: the clip once, then as many passes of
-// its loop as its sounds run on into, the last of which the file loops.
+// What a launcher clip's file holds, worked out before its sounds are rendered: the clip once, then passes of its loop
+// until one holds nothing of the lead-in and what rings on past the clip's end; the file loops that last one.
 struct SlotLayout {
     const SlotPlan* plan;
     std::vector<SlotItem> items;
