@@ -9,6 +9,7 @@
 #include "base/Limits.h"
 #include "base/Numbers.h"
 #include "base/Text.h"
+#include "model/TempoMap.h"
 
 namespace trell {
 namespace {
@@ -174,12 +175,24 @@ bool playLeadIn(const Slot& slot, double sceneStart, double sceneBeats, Budgets&
     return true;
 }
 
-void play(const Slot& slot, double sceneStart, double sceneBeats, Budgets& budgets) {
-    if (playLeadIn(slot, sceneStart, sceneBeats, budgets)) return;
+// An audio clip that plays its file at its own speed and says not where it ends there, with the end it has where it is
+// laid: as many seconds on from its start as its length lasts at the song's tempo.
+Slot withFileEnd(const Slot& slot, const TempoMap& tempo, double at) {
+    const AudioClipPtr audio = slot.clip.audio();
+    if (!audio || audio->srcEnd || audio->followsTempo || (audio->warps && !audio->warps->empty())) return slot;
+    AudioClipPtr spanned = audio->copy();
+    spanned->srcEnd = audio->srcStart + tempo.b2s(at + audio->length) - tempo.b2s(at);
+    return {slot.track, Clip(spanned)};
+}
+
+void play(const Slot& slot, double sceneStart, double sceneBeats, const TempoMap& tempo, Budgets& budgets) {
+    // Where its markers lie in its file, a clip plays from its start marker and loops from its loop start.
+    const Slot marked = withFileEnd(slot, tempo, sceneStart);
+    if (playLeadIn(marked, sceneStart, sceneBeats, budgets)) return;
     const double clipBeats = slot.clip.length();
     const double repeats = slot.clip.loop() && clipBeats > 0 ? std::max(1.0, std::trunc(sceneBeats / clipBeats)) : 1;
     budgets.clips.spend(repeats);
-    if (slot.clip.audio() && playTurnedRound(slot, sceneStart, sceneBeats, repeats, budgets)) return;
+    if (slot.clip.audio() && playTurnedRound(marked, sceneStart, sceneBeats, repeats, budgets)) return;
     for (int repeat = 0; repeat < toInteger(repeats); ++repeat) {
         const double start = sceneStart + repeat * clipBeats;
         const double length = std::min(sceneBeats - repeat * clipBeats, clipBeats);
@@ -209,7 +222,8 @@ bool scenesToTimeline(Project& song, double minSceneBeats) {
     // Scenes without clips play nothing.
     if (byScene.empty()) return false;
 
-    Budgets budgets;
+    // Each scene's place, and the tempo and time signature it sets there, before its clips are laid by that tempo.
+    std::vector<std::pair<double, double>> placed;  // start and length, in beats
     double position = 0;
     for (const auto& [scene, slots] : byScene) {
         const Scene& launched = song.scenes[scene];
@@ -218,13 +232,20 @@ bool scenesToTimeline(Project& song, double minSceneBeats) {
         // A gradual tempo would have to be redrawn around the scene's.
         if (launched.bpm && !song.tempoAutomation) setAt(song.tempo, TempoPoint{position, *launched.bpm});
         if (launched.meter) setAt(song.meter, MeterPoint{position, launched.meter->first, launched.meter->second});
-        const double length = sceneLength(slots, minSceneBeats);
-        for (const Slot& slot : slots) play(slot, position, length, budgets);
-        position += length;
+        placed.emplace_back(position, sceneLength(slots, minSceneBeats));
+        position += placed.back().second;
     }
     sortBy(song.markers, &Marker::beat);
     sortBy(song.tempo, &TempoPoint::beat);
     sortBy(song.meter, &MeterPoint::beat);
+
+    const TempoMap tempo(song.tempo);
+    Budgets budgets;
+    auto scenePlace = placed.begin();
+    for (const auto& [scene, slots] : byScene) {
+        const auto [start, length] = *scenePlace++;
+        for (const Slot& slot : slots) play(slot, start, length, tempo, budgets);
+    }
     song.warnings.push_back(fmt::format("Session view laid out on the timeline: {}, {:g} beats",
                                         counted(std::ssize(song.scenes), "scene"), position));
     return true;

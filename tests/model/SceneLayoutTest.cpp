@@ -71,6 +71,51 @@ TEST(SceneLayout, PlaysALoopFromWhereItIsLaunched) {
     }
 }
 
+// An audio clip that plays at its own speed and says not where it ends in its file plays its seconds at the scene's
+// tempo, here 90 bpm, a beat two thirds of a second: from its start marker on, or from its lead-in into its loop.
+TEST(SceneLayout, PlaysAClipAtItsOwnSpeedFromItsMarkersAtTheScenesTempo) {
+    using Piece = std::tuple<double, double, double, double>;  // start, length, seconds in the file from and to
+    const double end = 16.0 / 3;
+    const struct {
+        const char* what;
+        std::optional<double> loopStart;  // seconds
+        double launchStart;               // beats
+        double sceneBeats;
+        std::vector<Piece> played;
+    } cases[] = {
+        {"lead-in", 2, 0, 18, {{0, 8, 0, end}, {8, 5, 2, end}, {13, 5, 2, end}}},
+        {"launched inside the loop",
+         std::nullopt,
+         6,
+         16,
+         {{0, 2, 4, end}, {2, 6, 0, 4}, {8, 2, 4, end}, {10, 6, 0, 4}}},
+    };
+    for (const auto& each : cases) {
+        const auto audio = std::make_shared<AudioClip>(0, 8, "a.wav");
+        audio->loop = true;
+        audio->loopStart = each.loopStart;
+        audio->launchStart = each.launchStart;
+        Project song;
+        song.scenes = {{"A", 90}};
+        addTrack(song, "Vocal", TrackKind::audio)->slots = {{0, audio}};
+        addTrack(song, "Keys")->slots = {{0, std::make_shared<MidiClip>(0, each.sceneBeats)}};
+
+        ASSERT_TRUE(scenesToTimeline(song, 4)) << each.what;
+        std::vector<Piece> played;
+        for (const AudioClipPtr& clip : song.tracks[0]->audioClips)
+            played.emplace_back(clip->start, clip->length, clip->srcStart, clip->srcEnd.value_or(-1));
+        ASSERT_THAT(played, SizeIs(each.played.size())) << each.what;
+        for (size_t i = 0; i < played.size(); ++i) {
+            const auto& [start, length, from, to] = played[i];
+            const auto& [wantStart, wantLength, wantFrom, wantTo] = each.played[i];
+            EXPECT_DOUBLE_EQ(start, wantStart) << each.what << " " << i;
+            EXPECT_DOUBLE_EQ(length, wantLength) << each.what << " " << i;
+            EXPECT_NEAR(from, wantFrom, 1e-9) << each.what << " " << i;
+            EXPECT_NEAR(to, wantTo, 1e-9) << each.what << " " << i;
+        }
+    }
+}
+
 // A scene that sets the tempo or the time signature sets it where it starts, and it holds until another sets it.
 TEST(SceneLayout, SetsEachScenesTempoAndTimeSignature) {
     Project song;

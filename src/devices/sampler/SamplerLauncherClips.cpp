@@ -5,6 +5,18 @@
 #include "devices/sampler/SamplerRenderer.h"
 
 namespace trell::SamplerAudio {
+namespace {
+
+// Adds to each frame the frame `period` before it, as that then stands: each pass of a loop sounds over what all the
+// passes before it leave ringing.
+void repeatEvery(Channels& sound, int64_t period) {
+    if (period <= 0) return;
+    for (std::vector<double>& channel : sound) {
+        for (size_t i = static_cast<size_t>(period); i < channel.size(); ++i) channel[i] += channel[i - period];
+    }
+}
+
+}  // namespace
 
 std::vector<SlotPlan> Renderer::slotPlansOf(Voice& voice, const PlanInput& input,
                                             const std::vector<std::pair<int, MidiClipPtr>>& slots,
@@ -20,11 +32,16 @@ std::vector<SlotPlan> Renderer::slotPlansOf(Voice& voice, const PlanInput& input
             }
         }
         const double seconds = tempo_.b2s(clip->length) - tempo_.b2s(0);
+        const bool leadIn = clip->loop && clip->loopStart > sameTime && clip->loopStart < clip->length - sameTime;
+        const double leadSeconds = leadIn ? tempo_.b2s(clip->loopStart) - tempo_.b2s(0) : 0;
         PlanInput slotInput = input;
-        if (clip->loop) slotInput.wrap = seconds;
+        if (clip->loop) {
+            slotInput.wrap = seconds - leadSeconds;
+            slotInput.wrapFrom = clip->start + (leadIn ? clip->loopStart : 0);
+        }
         std::vector<PlanEntry> entries =
             notePlan(slotInput, heard(voice, soundingOf(clip)), beatsOf(cuts), voice.notes);
-        if (!entries.empty()) plans.push_back({scene, clip, seconds, std::move(entries)});
+        if (!entries.empty()) plans.push_back({scene, clip, seconds, leadSeconds, std::move(entries)});
     }
     return plans;
 }
@@ -68,13 +85,13 @@ std::vector<SlotItem> Renderer::slotItems(Voice& voice, const SlotPlan& plan,
         const double secs = std::min(available, entry.want);
         if (secs < shortestClip) continue;
         const double fade = fadeOut(*voice.instrument, entry.held, entry.cut, secs, available, entry.want);
-        items.push_back(
-            {entry.s0 - zeroSeconds, std::min(have, framesOf(secs, voice.rate)), framesOf(fade, voice.rate), entry.v});
+        const double start = entry.s0 - zeroSeconds;
+        items.push_back({start, std::min(have, framesOf(secs, voice.rate)), framesOf(fade, voice.rate), entry.v,
+                         start < plan.leadIn - sameTime});
     }
     return items;
 }
 
-// Sounds that run past the clip's end play once; a looping clip holds them in a second pass. None for a clip
 std::optional<SlotLayout> Renderer::slotLayout(Voice& voice, const SlotPlan& plan,
                                                const std::map<VoiceSound, int64_t>& frames) {
     const int rate = voice.rate;
@@ -83,14 +100,26 @@ std::optional<SlotLayout> Renderer::slotLayout(Voice& voice, const SlotPlan& pla
     const auto clipFrames = [&](double seconds) {
         return clampToInteger<int64_t>(std::ceil(seconds * rate - sameTime));
     };
-    int64_t last = 0;
-    for (const SlotItem& item : layout.items) last = std::max(last, framesOf(item.start, rate) + item.frames);
+    int64_t last = 0, leadInEnd = 0;
+    for (const SlotItem& item : layout.items) {
+        const int64_t end = framesOf(item.start, rate) + item.frames;
+        last = std::max(last, end);
+        if (item.leadIn) leadInEnd = std::max(leadInEnd, end);
+    }
     layout.fileFrames = clipFrames(length);
     layout.played = length;
-    if (last > layout.fileFrames && plan.clip->loop) {
-        layout.passes.push_back(length);
-        layout.fileFrames = clipFrames(2 * length);
-        layout.played = 2 * length;
+    if (plan.clip->loop) {
+        // The file loops its last pass, which must hold every sound that runs on past the clip's end, and none of the
+        // lead-in's: that plays once.
+        const double loop = plan.loopSeconds();
+        double passes = last > layout.fileFrames ? 1 : 0;
+        if (leadInEnd > framesOf(plan.leadIn, rate)) {
+            const double ringing = static_cast<double>(leadInEnd) / rate - plan.leadIn;
+            passes = std::max(passes, std::ceil(ringing / loop - sameTime));
+        }
+        layout.loopPasses = clampToInteger<int64_t>(passes);
+        layout.played = length + passes * loop;
+        layout.fileFrames = clipFrames(layout.played);
     } else if (last > layout.fileFrames) {
         layout.fileFrames = last;
         layout.played = static_cast<double>(last) / rate;
@@ -112,13 +141,18 @@ AudioClipPtr Renderer::slotClip(Voice& voice, const SlotLayout& layout,
     const int rate = voice.rate;
     const double length = plan.seconds;
     Channels buffer = silence(voice.channels, std::max<int64_t>(layout.fileFrames, 0));
-    for (const double pass : layout.passes) {
+    const auto place = [&](bool leadIn) {
         for (const SlotItem& item : layout.items) {
-            const int64_t start = framesOf(pass + item.start, rate);
+            if (item.leadIn != leadIn) continue;
+            const int64_t start = framesOf(item.start, rate);
             const int64_t count = std::min(layout.fileFrames - start, item.frames);
             if (count > 0) addInto(buffer, renderings.at(item.v), start, count, item.frames, item.fadeFrames);
         }
-    }
+    };
+    place(false);
+    // Each pass of the loop plays its sounds again, over what the passes before leave ringing.
+    if (layout.loopPasses > 0) repeatEvery(buffer, framesOf(plan.loopSeconds(), rate));
+    place(true);
     std::set<VoiceSound> sounds;
     for (const SlotItem& item : layout.items) sounds.insert(item.v);
     const auto path = writeRendering(voice, sounds, fmt::format("slot{}", plan.scene + 1), buffer);
@@ -130,12 +164,12 @@ AudioClipPtr Renderer::slotClip(Voice& voice, const SlotLayout& layout,
     clip->loop = plan.clip->loop;
     clip->name = plan.clip->name;
     clip->color = plan.clip->color;
-    const bool twice = layout.passes.size() == 2;
+    const bool twice = layout.loopPasses > 0;
+    // Its lead-in plays once, and then the loop of its file, as the MIDI clip's.
     if (twice) {
-        clip->loopStart = length;
-    } else if (asLong && clip->loop && plan.clip->loopStart > 0) {
-        // Its lead-in plays once, and then the loop of its file, as the MIDI clip's.
-        clip->loopStart = tempo_.b2s(plan.clip->loopStart) - tempo_.b2s(0);
+        clip->loopStart = played - plan.loopSeconds();
+    } else if (plan.leadIn > 0) {
+        clip->loopStart = plan.leadIn;
     }
     // Its file starts where the MIDI clip starts, so it launches from the same beat.
     if (clip->loop && (asLong || twice)) clip->launchStart = plan.clip->launchStart;

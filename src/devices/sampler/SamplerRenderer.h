@@ -72,7 +72,10 @@ struct SlotPlan {
     int scene;
     MidiClipPtr clip;
     double seconds;
+    double leadIn;  // seconds of a looping clip that play once, before its loop; 0 where it loops whole
     std::vector<PlanEntry> entries;
+
+    double loopSeconds() const { return seconds - leadIn; }
 };
 
 // Where a sound goes in a launcher clip's file.
@@ -81,13 +84,15 @@ struct SlotItem {
     int64_t frames;
     int64_t fadeFrames;
     VoiceSound v;
+    bool leadIn;  // it plays once, before the clip's loop
 };
 
-// What a launcher clip's file holds, worked out before its sounds are rendered.
+// What a launcher clip's file holds, worked out before its sounds are rendered: the clip once, then passes of its loop
+// until one holds nothing of the lead-in and what rings on past the clip's end; the file loops that last one.
 struct SlotLayout {
     const SlotPlan* plan;
     std::vector<SlotItem> items;
-    std::vector<double> passes{0};
+    int64_t loopPasses = 0;
     int64_t fileFrames;
     double played;  // seconds
 };
@@ -210,8 +215,9 @@ private:
     std::vector<SlotItem> slotItems(Voice& voice, const SlotPlan& plan,
                                     const std::map<VoiceSound, int64_t>& frames) const;
 
-    // Sounds that run past the clip's end play once; a looping clip holds them in a second pass. None for a clip
-    // whose file would be too long, or would pass what the conversion may render.
+    // Sounds that run past the clip's end play once; a looping clip holds them in the passes of its loop after it, as
+    // it holds a lead-in's that ring on into its loop. None for a clip whose file would be too long, or would pass
+    // what the conversion may render.
     std::optional<SlotLayout> slotLayout(Voice& voice, const SlotPlan& plan,
                                          const std::map<VoiceSound, int64_t>& frames);
 

@@ -205,6 +205,11 @@ std::vector<PlanEntry> notePlan(const PlanInput& input, const std::vector<Trigge
     std::vector<bool> sounds(triggers.size(), true);
     if (input.arp && !sampler.mono) reduceChords(triggers, sounds);
     const double settle = sampler.attack + (sampler.sustain < 1 ? sampler.decay : 0);
+    // What the next pass of a loop plays first: what is before the loop plays once.
+    const double loopFrom = input.wrapFrom - sameBeat;
+    const auto firstLooped =
+        std::ranges::find_if(triggers, [&](const Trigger& trigger) { return trigger.beat >= loopFrom; });
+    const auto firstLoopedCut = std::lower_bound(cuts.begin(), cuts.end(), loopFrom);
 
     std::vector<PlanEntry> plan;
     for (size_t i = 0; i < triggers.size(); ++i) {
@@ -224,15 +229,15 @@ std::vector<PlanEntry> notePlan(const PlanInput& input, const std::vector<Trigge
         if (sampler.mono) {
             if (i + 1 < triggers.size()) {
                 want = std::min(tempo.b2s(triggers[i + 1].beat) - s0, natural);
-            } else if (input.wrap) {
-                want = std::min(tempo.b2s(triggers.front().beat) + *input.wrap - s0, natural);
+            } else if (input.wrap && firstLooped != triggers.end()) {
+                want = std::min(tempo.b2s(firstLooped->beat) + *input.wrap - s0, natural);
             }
         }
         const auto cut = std::upper_bound(cuts.begin(), cuts.end(), trigger.beat + sameBeat);
         if (cut != cuts.end()) {
             want = std::min(want, tempo.b2s(*cut) - s0);
-        } else if (input.wrap && !cuts.empty()) {
-            want = std::min(want, tempo.b2s(cuts.front()) + *input.wrap - s0);
+        } else if (input.wrap && firstLoopedCut != cuts.end()) {
+            want = std::min(want, tempo.b2s(*firstLoopedCut) + *input.wrap - s0);
         }
         if (want > longestSound) {
             notes.insert(longNote);

@@ -61,8 +61,11 @@ struct PlanInput {
     const Sampler& sampler;
     const TempoMap& tempo;
     int rate;
-    bool arp = false;            // the track plays through an arpeggiator
-    std::optional<double> wrap;  // the seconds of one pass of a looping launcher clip
+    bool arp = false;  // the track plays through an arpeggiator
+    // Of a looping launcher clip: the seconds of one pass of its loop, and the beat at which the loop begins, from
+    // where the next pass plays its notes.
+    std::optional<double> wrap;
+    double wrapFrom = 0;
 };
 // `triggers` in `sortTrigs` order; `cuts` the ascending beats at which a choke group cuts the sound.
 std::vector<PlanEntry> notePlan(const PlanInput& input, const std::vector<Trigger>& triggers,

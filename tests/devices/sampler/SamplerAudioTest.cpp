@@ -209,6 +209,103 @@ TEST_F(SamplerSong, LoopsALauncherClipsRenderingFromItsLoopStart) {
               std::tuple(8.0, 0.0, std::optional(4.0), std::optional(2.0)));
 }
 
+// What a looped launcher clip plays over its first `seconds`: its file from the start, and then, again and again, from
+// its loop start to its end.
+Signal playedLoop(const AudioClip& clip, double seconds) {
+    const auto wav = SamplerAudio::readWAV(clip.file);
+    if (!wav || !clip.srcEnd) return {};
+    const auto frame = [&](double at) { return static_cast<size_t>(std::lround(at * wav->rate)); };
+    const size_t end = std::min(frame(*clip.srcEnd), wav->data[0].size()), from = frame(clip.loopStart.value_or(0));
+    Signal played;
+    for (size_t i = 0, at = 0; i < frame(seconds) && from < end; ++i, at = at + 1 < end ? at + 1 : from)
+        played.push_back(wav->data[0][at]);
+    return played;
+}
+
+// Each (second, pitch) of `heard` is what sounds around that second of `played`, at 8 kHz; a pitch of 0 is silence.
+void expectHeard(const Signal& played, const std::vector<std::pair<double, double>>& heard, const std::string& what) {
+    ASSERT_THAT(played, SizeIs(72000)) << what;
+    for (const auto& [at, pitch] : heard) {
+        const auto window = std::span(played).subspan(static_cast<size_t>((at - 0.1) * 8000), 1600);
+        if (pitch == 0) {
+            EXPECT_LT(rmsOf(window), 0.01) << what << " at " << at;
+        } else {
+            EXPECT_GT(rmsOf(window), 0.1) << what << " at " << at;
+            EXPECT_NEAR(pitchOf(window, 8000), pitch, 5) << what << " at " << at;
+        }
+    }
+}
+
+// A clip of 4 seconds whose loop is its last 2, at 120 bpm: its lead-in plays once, and then the loop again and again,
+// with the sounds that run on from each pass into the next.
+TEST_F(SamplerSong, PlaysALauncherClipsLeadInOnceAndThenItsLoop) {
+    struct Case {
+        const char* what;
+        bool mono;
+        double hold;
+        std::vector<Note> notes;
+        std::vector<std::pair<double, double>> heard;  // seconds from the launch, and the pitch then; 0 is silence
+    };
+    const double a = 440, c = 523.25, high = 880;
+    const Case cases[] = {
+        {"a sound that runs past the end",
+         false,
+         1.5,
+         {{0, 0.5, 81}, {6, 0.5, 69}},
+         {{0.75, high}, {2.25, 0}, {3.75, a}, {4.25, a}, {4.75, 0}, {5.75, a}, {6.25, a}, {6.75, 0}, {8.25, a}}},
+        {"a lead-in sound that runs into the loop",
+         false,
+         1,
+         {{3, 0.5, 81}, {5, 0.5, 69}},
+         {{2.1, high}, {3, a}, {4.25, 0}, {5, a}, {6.25, 0}, {7, a}, {8.25, 0}}},
+        {"a voice cut by the loop's first note",
+         true,
+         3,
+         {{0, 0.5, 81}, {5, 0.5, 69}, {6, 0.5, 72}},
+         {{1, high}, {2.75, a}, {3.5, c}, {4.25, c}, {4.75, a}, {5.5, c}, {6.25, c}, {6.75, a}, {8.25, c}}},
+    };
+    for (const Case& test : cases) {
+        song.tracks.clear();
+        const TrackPtr track = samplerTrack("Loop", {});
+        track->midiClips.clear();
+        Sampler& sampler = *track->channel->plugins[0]->sampler;
+        sampler.loop = true;
+        sampler.mono = test.mono;
+        sampler.hold = test.hold;
+        auto clip = std::make_shared<MidiClip>(0, 8, "A");
+        clip->loop = true;
+        clip->loopStart = 4;
+        clip->notes = test.notes;
+        track->slots.emplace(0, Clip(clip));
+        const SamplerAudio::Rendered rendered = render();
+        ASSERT_THAT(rendered.tracks, SizeIs(1)) << test.what;
+        expectHeard(playedLoop(*rendered.tracks.begin()->second->slots.at(0).audio(), 9), test.heard, test.what);
+    }
+}
+
+// A pad's sound at the end of a loop is cut by the first note of its choke group in the next pass of the loop.
+TEST_F(SamplerSong, ChokesAPadAtTheNextPassOfALoopAfterALeadIn) {
+    auto group = std::make_shared<Track>("Drums", TrackKind::group);
+    auto clip = std::make_shared<MidiClip>(0, 8);
+    clip->loop = true;
+    clip->loopStart = 4;
+    clip->notes = {{0, 0.5, 38}, {5, 0.5, 38}, {6, 0.5, 36}};
+    group->slots.emplace(0, Clip(clip));
+    const TrackPtr kick = samplerTrack("Kick", {});
+    const TrackPtr snare = samplerTrack("Snare", {});
+    song.tracks = {group};
+    group->children = {kick, snare};
+    kick->drumPad = DrumPad{36, 69, 1};
+    snare->drumPad = DrumPad{38, 69, 1};
+    kick->channel->plugins[0]->sampler->loop = true;
+    kick->channel->plugins[0]->sampler->hold = 3;
+    const SamplerAudio::Rendered rendered = render();
+    ASSERT_TRUE(rendered.tracks.contains(kick->serial()));
+    expectHeard(playedLoop(*rendered.tracks.at(kick->serial())->slots.at(0).audio(), 9),
+                {{2.25, 0}, {3.75, 440}, {4.25, 440}, {4.75, 0}, {5.75, 440}, {6.25, 440}, {6.75, 0}, {8.25, 440}},
+                "kick");
+}
+
 TEST_F(SamplerSong, PansTheNewChannelByTheSamplersPan) {
     const TrackPtr track = samplerTrack("Lead", {{0, 1, 69}});
     track->channel->pan = 0.8;
