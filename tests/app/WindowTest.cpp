@@ -889,6 +889,33 @@ TEST_F(Window, KeepsAFolderWhoseNameIsNotUTF8OnEveryPathItBuilds) {
     EXPECT_THAT(inside.notes.front(), testing::EndsWith("is inside an app or a Logic project"));
 }
 
+TEST_F(Window, SavesInAHomeWhoseNameIsNotUTF8AndShowsIt) {
+    const Path home = folder / "Jos\xe9";  // "José" as Latin-1 bytes
+    createFolders(home);
+    const ScopedVariable homeVariable("HOME", home.string());
+    const Path fallback = home / "Music" / "Tavrin Trellan";
+    const Path packaged = folder / "Project.logicx" / "Media" / "Inside.mid";
+    createFolders(packaged.parent_path());
+    std::filesystem::copy_file(writeMidiSong(folder / "Inside.mid"), packaged);
+    queue.add({packaged});
+    waitForState(*queue.jobs().front(), State::waiting);
+    click(window, "Convert");
+    waitForRun(queue);
+    const Job& inside = *queue.jobs().front();
+    ASSERT_TRUE(inside.state.isDone()) << inside.state.message;
+    EXPECT_EQ(inside.output->parent_path(), fallback);
+    EXPECT_TRUE(isRegularFile(*inside.output));
+    ASSERT_THAT(inside.notes, Not(IsEmpty()));
+    EXPECT_THAT(inside.notes.front(), StartsWith("Saved in " + home.parent_path().string() + "/José/Music/"));
+
+    click(window, "Add Files…");
+    OpenPanel& panel = openedPanel(window, folder.path(), 3);
+    clickButton(panel, "Home");
+    EXPECT_EQ(panel.chosenFolder(), home);
+    EXPECT_EQ(shownText(panel, "Folder"), home.parent_path().string() + "/José");
+    panel.reject();
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int slowdown = 3;  // the sanitizers' own
 #else

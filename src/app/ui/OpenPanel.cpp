@@ -14,6 +14,7 @@
 #include "appkit/views/Symbols.h"
 #include "appkit/views/Theme.h"
 #include "appkit/views/Widgets.h"
+#include "platform/Environment.h"
 
 namespace trellan {
 
@@ -103,7 +104,7 @@ OpenPanel::OpenPanel(QWidget* parent, const std::string& message, Choosing choos
     QPushButton* up = button(
         "Up", [this] { showPath(model_.folder().parent_path()); }, "Up");
     QPushButton* home = button(
-        "Home", [this] { showFolder(QDir::homePath()); }, "Home");
+        "Home", [this] { showPath(trell::homeFolder()); }, "Home");
     QPushButton* cancel = button(
         "Cancel", [this] { reject(); }, "Cancel Choosing");
 
@@ -122,7 +123,7 @@ OpenPanel::OpenPanel(QWidget* parent, const std::string& message, Choosing choos
     }
     setLayout(
         inset(16, column(10, {paragraph(message, Styles::explanation), row(8, {up, home, where_}), list_, buttons})));
-    showFolder(QDir::homePath());
+    showPath(trell::homeFolder());
 }
 
 bool OpenPanel::isPackage(const QString& path) {
