@@ -916,6 +916,44 @@ TEST_F(Window, SavesInAHomeWhoseNameIsNotUTF8AndShowsIt) {
     panel.reject();
 }
 
+TEST_F(Window, TheOpenPanelAddsOnlyWhatIsChosenAndGoesWhereItsFieldSays) {
+    const Path latin1 = folder / "caf\xe9";
+    writeMidiSong(latin1 / "Inner" / "Song.mid");
+    click(window, "Choose Files…");
+    OpenPanel& panel = openedPanel(window, folder.path(), 1);
+    auto* list = qobject_cast<QListView*>(shownWidget(panel, "Songs"));
+    const QWidget* add = shownWidget(panel, "Add Chosen");
+    EXPECT_FALSE(add->isEnabled());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    EXPECT_TRUE(add->isEnabled());
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(panel.chosenFolder(), latin1);
+    EXPECT_FALSE(add->isEnabled()) << "nothing is chosen in the folder moved into";
+
+    // The field shows the name decoded; as it stands, shortened or lengthened, it still names the folder's bytes.
+    auto* where = qobject_cast<QLineEdit*>(shownWidget(panel, "Folder"));
+    const QString shown = where->text();
+    EXPECT_EQ(shown.toStdString(), folder.path().string() + "/café");
+    for (const auto& [typed, expected] : {std::pair{shown + "/Inner", latin1 / "Inner"}, std::pair{shown, latin1},
+                                          std::pair{shown + "/Inner/", latin1 / "Inner"}}) {
+        panel.showPath(latin1 / "Inner");
+        where->setText(typed);
+        QTest::keyClick(where, Qt::Key_Return);
+        EXPECT_EQ(panel.chosenFolder(), expected) << typed.toStdString();
+        EXPECT_EQ(shownWidget(panel, "Folder Not Found"), nullptr);
+    }
+
+    // A folder that is not there is said so, and the panel stays where it was.
+    where->setText(shown + "/Missing");
+    QTest::keyClick(where, Qt::Key_Return);
+    EXPECT_EQ(shownText(panel, "Folder Not Found"), "There is no folder " + folder.path().string() + "/café/Missing.");
+    EXPECT_EQ(panel.chosenFolder(), latin1 / "Inner");
+    screenshot(panel, "open-panel-no-such-folder");
+    panel.showPath(latin1);
+    EXPECT_EQ(shownWidget(panel, "Folder Not Found"), nullptr);
+    panel.reject();
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int slowdown = 3;  // the sanitizers' own
 #else
