@@ -1,9 +1,11 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScreen>
@@ -708,6 +710,48 @@ TEST_F(Window, WrapsItsFooterAtTheLeastSize) {
     screenshot(window, "narrow");
     click(window, "Forget effect choices");
     EXPECT_THAT(queue.fxDevices(DAWFormat::ableton), IsEmpty());
+}
+
+// The pairs of visible labels, buttons and pickers that are drawn over one another, each where its holders let it be
+// seen: what the user would see written across.
+std::vector<std::string> overlappingWidgets(const QWidget& root) {
+    settle();
+    std::vector<std::pair<const QWidget*, QRect>> seen;
+    for (const QWidget* widget : root.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+                             qobject_cast<const QLabel*>(widget);
+        if (!control || !widget->isVisible()) continue;
+        QRect shown(widget->mapTo(&root, QPoint()), widget->size());
+        for (const QWidget* holder = widget->parentWidget(); holder && holder != &root;
+             holder = holder->parentWidget()) {
+            shown &= QRect(holder->mapTo(&root, QPoint()), holder->size());
+        }
+        if (!shown.isEmpty()) seen.emplace_back(widget, shown);
+    }
+    std::vector<std::string> pairs;
+    const auto name = [](const QWidget* widget) {
+        const QString text = widget->property("text").toString();
+        return (text.isEmpty() ? widget->objectName() : text.left(40)).toStdString();
+    };
+    for (size_t one = 0; one < seen.size(); ++one) {
+        for (size_t other = one + 1; other < seen.size(); ++other) {
+            const auto& [first, firstShown] = seen[one];
+            const auto& [second, secondShown] = seen[other];
+            if (first->isAncestorOf(second) || second->isAncestorOf(first)) continue;
+            if (firstShown.intersects(secondShown)) pairs.push_back(name(first) + " over " + name(second));
+        }
+    }
+    return pairs;
+}
+
+TEST_F(Window, ShowsTheEmptyWindowWholeAtTheSizeTheScreenAllows) {
+    // As the app opens it: on a low screen, below its own least size.
+    MainWindow opened{queue, Tavrin::shared(), [] {}, [] {}};
+    opened.show();
+    settle();
+    EXPECT_THAT(overlappingWidgets(opened), IsEmpty()) << opened.width() << "x" << opened.height();
+    EXPECT_THAT(cutWidgets(opened), IsEmpty());
+    screenshot(opened, "empty at the size the screen allows");
 }
 
 // The panel that "Choose Files…" opened, showing the folder with its rows loaded.
