@@ -59,7 +59,7 @@ std::vector<Path> libraryRoots() {
 Project startSong(const Path& path, XmlElement root) {
     Project song;
     song.name = fileStem(path);
-    song.sourceFormat = rawValue(DAWFormat::ableton);
+    song.sourceFormat = DAWFormat::ableton;
     song.sourceApp = root.attr("Creator").value_or("Ableton Live");
     return song;
 }
