@@ -15,7 +15,9 @@ inline constexpr const char* usage =
     "[--no-sampler-audio] [--clip-lanes-in-clips] [--logic-exs-sampler] [--logic-drum-tracks] [--live-drum-tracks] "
     "[--sample-chords] [--sample-chords-by-sound] [--drop-missing-plugins] [--fx-plan plan.json] "
     "[--fx-choices choices.json] [--inst-plan plan.json] [--inst-choices choices.json] "
-    "| trell --au-params TYPE:SUB:MANU ...";
+    "| trell --au-params TYPE:SUB:MANU ...\n"
+    "       trell --chord-detect|--chord-tone|--colour-assign < input.json    read JSON from standard input: "
+    "in a terminal they wait silently until Ctrl-D";
 
 struct CommandLine {
     std::string input;  // these and the plans are as typed

@@ -2,6 +2,7 @@
 // Positions are in beats (quarter notes) and levels are linear gains, unless a field says otherwise.
 #pragma once
 
+#include "model/DAWFormat.h"
 #include "model/ExtValue.h"
 #include "model/TempoMap.h"
 #include "model/TodoList.h"
@@ -40,7 +41,7 @@ struct Project {
     Project& operator=(Project&&) = default;
 
     std::string name = "Untitled";
-    std::string sourceFormat;  // the raw value of a DAWFormat
+    std::optional<DAWFormat> sourceFormat;  // none for a song that no reader made
     std::string sourceApp;
     std::vector<TempoPoint> tempo{{0, defaultBPM}};
     AutomationPtr tempoAutomation;  // set when the tempo changes gradually; `tempo` then holds it as steps

@@ -106,7 +106,7 @@ std::string Todo::render(const Project& song, const Heading& heading) {
     Lines lines{fmt::format("To do after converting {} ({}) to {} ({})", heading.source, heading.sourceApp,
                             heading.output, heading.outputApp),
                 ""};
-    if (const auto format = fromRawValue<DAWFormat>(song.sourceFormat); format && isBeta(*format)) {
+    if (song.sourceFormat && isBeta(*song.sourceFormat)) {
         append(lines, Lines{std::string(betaLine), ""});
     }
     if (song.todo.empty() && song.lost.empty()) {

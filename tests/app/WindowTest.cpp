@@ -1,9 +1,11 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScreen>
@@ -710,6 +712,48 @@ TEST_F(Window, WrapsItsFooterAtTheLeastSize) {
     EXPECT_THAT(queue.fxDevices(DAWFormat::ableton), IsEmpty());
 }
 
+// The pairs of visible labels, buttons and pickers that are drawn over one another, each where its holders let it be
+// seen: what the user would see written across.
+std::vector<std::string> overlappingWidgets(const QWidget& root) {
+    settle();
+    std::vector<std::pair<const QWidget*, QRect>> seen;
+    for (const QWidget* widget : root.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+                             qobject_cast<const QLabel*>(widget);
+        if (!control || !widget->isVisible()) continue;
+        QRect shown(widget->mapTo(&root, QPoint()), widget->size());
+        for (const QWidget* holder = widget->parentWidget(); holder && holder != &root;
+             holder = holder->parentWidget()) {
+            shown &= QRect(holder->mapTo(&root, QPoint()), holder->size());
+        }
+        if (!shown.isEmpty()) seen.emplace_back(widget, shown);
+    }
+    std::vector<std::string> pairs;
+    const auto name = [](const QWidget* widget) {
+        const QString text = widget->property("text").toString();
+        return (text.isEmpty() ? widget->objectName() : text.left(40)).toStdString();
+    };
+    for (size_t one = 0; one < seen.size(); ++one) {
+        for (size_t other = one + 1; other < seen.size(); ++other) {
+            const auto& [first, firstShown] = seen[one];
+            const auto& [second, secondShown] = seen[other];
+            if (first->isAncestorOf(second) || second->isAncestorOf(first)) continue;
+            if (firstShown.intersects(secondShown)) pairs.push_back(name(first) + " over " + name(second));
+        }
+    }
+    return pairs;
+}
+
+TEST_F(Window, ShowsTheEmptyWindowWholeAtTheSizeTheScreenAllows) {
+    // As the app opens it: on a low screen, below its own least size.
+    MainWindow opened{queue, Tavrin::shared(), [] {}, [] {}};
+    opened.show();
+    settle();
+    EXPECT_THAT(overlappingWidgets(opened), IsEmpty()) << opened.width() << "x" << opened.height();
+    EXPECT_THAT(cutWidgets(opened), IsEmpty());
+    screenshot(opened, "empty at the size the screen allows");
+}
+
 // The panel that "Choose Files…" opened, showing the folder with its rows loaded.
 OpenPanel& openedPanel(const QWidget& window, const Path& folder, int rows) {
     settle();
@@ -887,6 +931,71 @@ TEST_F(Window, KeepsAFolderWhoseNameIsNotUTF8OnEveryPathItBuilds) {
     EXPECT_THAT(inside.notes.front(),
                 StartsWith("Saved in " + Queue::fallbackFolder().string() + ", as the original's folder "));
     EXPECT_THAT(inside.notes.front(), testing::EndsWith("is inside an app or a Logic project"));
+}
+
+TEST_F(Window, SavesInAHomeWhoseNameIsNotUTF8AndShowsIt) {
+    const Path home = folder / "Jos\xe9";  // "José" as Latin-1 bytes
+    createFolders(home);
+    const ScopedVariable homeVariable("HOME", home.string());
+    const Path fallback = home / "Music" / "Tavrin Trellan";
+    const Path packaged = folder / "Project.logicx" / "Media" / "Inside.mid";
+    createFolders(packaged.parent_path());
+    std::filesystem::copy_file(writeMidiSong(folder / "Inside.mid"), packaged);
+    queue.add({packaged});
+    waitForState(*queue.jobs().front(), State::waiting);
+    click(window, "Convert");
+    waitForRun(queue);
+    const Job& inside = *queue.jobs().front();
+    ASSERT_TRUE(inside.state.isDone()) << inside.state.message;
+    EXPECT_EQ(inside.output->parent_path(), fallback);
+    EXPECT_TRUE(isRegularFile(*inside.output));
+    ASSERT_THAT(inside.notes, Not(IsEmpty()));
+    EXPECT_THAT(inside.notes.front(), StartsWith("Saved in " + home.parent_path().string() + "/José/Music/"));
+
+    click(window, "Add Files…");
+    OpenPanel& panel = openedPanel(window, folder.path(), 3);
+    clickButton(panel, "Home");
+    EXPECT_EQ(panel.chosenFolder(), home);
+    EXPECT_EQ(shownText(panel, "Folder"), home.parent_path().string() + "/José");
+    panel.reject();
+}
+
+TEST_F(Window, TheOpenPanelAddsOnlyWhatIsChosenAndGoesWhereItsFieldSays) {
+    const Path latin1 = folder / "caf\xe9";
+    writeMidiSong(latin1 / "Inner" / "Song.mid");
+    click(window, "Choose Files…");
+    OpenPanel& panel = openedPanel(window, folder.path(), 1);
+    auto* list = qobject_cast<QListView*>(shownWidget(panel, "Songs"));
+    const QWidget* add = shownWidget(panel, "Add Chosen");
+    EXPECT_FALSE(add->isEnabled());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    EXPECT_TRUE(add->isEnabled());
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(panel.chosenFolder(), latin1);
+    EXPECT_FALSE(add->isEnabled()) << "nothing is chosen in the folder moved into";
+
+    // The field shows the name decoded; as it stands, shortened or lengthened, it still names the folder's bytes.
+    auto* where = qobject_cast<QLineEdit*>(shownWidget(panel, "Folder"));
+    const QString shown = where->text();
+    EXPECT_EQ(shown.toStdString(), folder.path().string() + "/café");
+    for (const auto& [typed, expected] : {std::pair{shown + "/Inner", latin1 / "Inner"}, std::pair{shown, latin1},
+                                          std::pair{shown + "/Inner/", latin1 / "Inner"}}) {
+        panel.showPath(latin1 / "Inner");
+        where->setText(typed);
+        QTest::keyClick(where, Qt::Key_Return);
+        EXPECT_EQ(panel.chosenFolder(), expected) << typed.toStdString();
+        EXPECT_EQ(shownWidget(panel, "Folder Not Found"), nullptr);
+    }
+
+    // A folder that is not there is said so, and the panel stays where it was.
+    where->setText(shown + "/Missing");
+    QTest::keyClick(where, Qt::Key_Return);
+    EXPECT_EQ(shownText(panel, "Folder Not Found"), "There is no folder " + folder.path().string() + "/café/Missing.");
+    EXPECT_EQ(panel.chosenFolder(), latin1 / "Inner");
+    screenshot(panel, "open-panel-no-such-folder");
+    panel.showPath(latin1);
+    EXPECT_EQ(shownWidget(panel, "Folder Not Found"), nullptr);
+    panel.reject();
 }
 
 #if defined(__SANITIZE_ADDRESS__)

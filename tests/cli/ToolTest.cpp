@@ -96,6 +96,9 @@ TEST_F(Tool, RefusesWithAReasonAndTouchesNothing) {
     }
     EXPECT_THAT(folder.names(), ElementsAre("song.mid", "taken.mid"));
     EXPECT_EQ(readText(taken), "precious");
+    // The modes that wait on standard input say so, as in a terminal they wait without a word.
+    EXPECT_THAT(runTrell({}).err, HasSubstr("--chord-detect|--chord-tone|--colour-assign < input.json    read JSON "
+                                            "from standard input"));
 }
 
 TEST_F(Tool, PrintsItsVersion) {

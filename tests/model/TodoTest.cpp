@@ -38,7 +38,7 @@ TEST(Todo, NamesOnlyRealPresets) {
 
 TEST(Todo, RendersGroupsInTrackOrderWithBetaFirst) {
     Project song;
-    song.sourceFormat = "xm";
+    song.sourceFormat = DAWFormat::xm;
     addTrack(song, "Bass");
     const PluginPtr delay = addPlugin(*addTrack(song, "Lead")->channel, "Delay");
     delay->presetName = "Dub";

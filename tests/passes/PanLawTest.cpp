@@ -28,10 +28,11 @@ TEST(PanLaw, LawsGiveTheirMeasuredGains) {
 }
 
 TEST(PanLaw, ConvertsOnlyWhereTheLawsDiffer) {
-    const std::tuple<const char*, DAWFormat, int> cases[] = {
+    using enum DAWFormat;
+    const std::tuple<DAWFormat, DAWFormat, int> cases[] = {
         // Logic writes a mono audio track as one, and pans it as it read it.
-        {"logic", DAWFormat::logic, 0}, {"ableton", DAWFormat::ableton, 0}, {"midi", DAWFormat::logic, 0},
-        {"xm", DAWFormat::midi, 0},     {"xm", DAWFormat::dawproject, 2},   {"ableton", DAWFormat::reason, 2}};
+        {logic, logic, 0}, {ableton, ableton, 0}, {midi, logic, 0},
+        {xm, midi, 0},     {xm, dawproject, 2},   {ableton, reason, 2}};
     for (const auto& [source, target, changed] : cases) {
         Project song;
         song.sourceFormat = source;
@@ -40,7 +41,7 @@ TEST(PanLaw, ConvertsOnlyWhereTheLawsDiffer) {
             channel.audioChannels = channels;
             channel.pan = 0.5;
         }
-        EXPECT_EQ(PanLaw::apply(song, writerHolds(target)), changed) << source;
+        EXPECT_EQ(PanLaw::apply(song, writerHolds(target)), changed) << rawValue(source);
     }
 }
 

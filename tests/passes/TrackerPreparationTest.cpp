@@ -196,18 +196,19 @@ TEST(TrackerPreparation, SaysWhichOtherEnvelopesTheTargetCarries) {
 }
 
 TEST(TrackerPreparation, FollowsTheTargetsVelocityLaw) {
-    const std::tuple<const char*, DAWFormat, double, int> cases[] = {{"renoise", logic, 0, 85},
-                                                                     {"xm", ableton, 0, 112},
-                                                                     {"mod", ableton, -20, 106},
-                                                                     {"renoise", reason, 0, 64},
-                                                                     {"midi", logic, 0, 64}};
+    const std::tuple<DAWFormat, DAWFormat, double, int> cases[] = {{renoise, logic, 0, 85},
+                                                                   {xm, ableton, 0, 112},
+                                                                   {mod, ableton, -20, 106},
+                                                                   {renoise, reason, 0, 64},
+                                                                   {midi, logic, 0, 64}};
     for (const auto& [source, target, volume, velocity] : cases) {
         Project song = playedSong(trackerSong({{0, "C-4 00 40"}}));
         song.sourceFormat = source;
         Sampler& sampler = *song.tracks[0]->channel->plugins[0]->sampler;
         sampler.volume = volume;
         Tracker::prepare(song, writerHolds(target));
-        EXPECT_EQ(song.tracks[0]->midiClips[0]->notes[0].velocity, velocity) << source << " to " << rawValue(target);
+        EXPECT_EQ(song.tracks[0]->midiClips[0]->notes[0].velocity, velocity)
+            << rawValue(source) << " to " << rawValue(target);
         EXPECT_EQ(sampler.velLinear, target == reason);
     }
 }

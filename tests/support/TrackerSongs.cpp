@@ -122,7 +122,7 @@ Project playedSong(const Song& song) {
     Record rec;
     const Timeline laidOut = timeline(song, rec.work);
     Project project;
-    project.sourceFormat = "renoise";
+    project.sourceFormat = DAWFormat::renoise;
     const auto load = [](SampleKey) { return LoadedSample{LoadedSample::Status::ok, sampleRate, 1, sampleRate}; };
     build({project, song, laidOut, rec}, {load, folder.path()});
     return project;

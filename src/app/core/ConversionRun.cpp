@@ -1,5 +1,4 @@
 // Converting the list: one job after another, each off the main thread, into a name that is free.
-#include <QDir>
 #include <QTimer>
 
 #include "app/core/Queue.h"
@@ -8,6 +7,7 @@
 #include "base/Text.h"
 #include "files/Safety.h"
 #include "pipeline/FormatTable.h"
+#include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Output.h"
 
@@ -163,7 +163,8 @@ void Queue::retry(const JobPtr& job) {
     start();
 }
 
-Path Queue::fallbackFolder() { return QDir::homePath().toStdString() + "/Music/Tavrin Trellan"; }
+// From the home folder's bytes: a home whose name is not UTF-8 is the real one all the same.
+Path Queue::fallbackFolder() { return trell::withoutTrailingSlash(trell::homeFolder()) / "Music/Tavrin Trellan"; }
 
 Queue::OutputPlace Queue::outputPath(const Job& job, DAWFormat target) const {
     const bool chosen = location_ == SaveLocation::folder && folder_;

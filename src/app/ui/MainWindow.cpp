@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
 #include <algorithm>
 
@@ -26,23 +27,30 @@ using namespace tavrin;
 
 namespace {
 
-// The rounded area of the empty window, dashed until files hover over it.
+// The rounded area of the empty window, dashed until files hover over it. Where the window is too low for what it
+// holds, as on a small screen at a large scale, what it holds scrolls rather than being drawn over itself.
 class DropZone : public QWidget {
 public:
-    DropZone(QLayout* content, QLabel* icon) : icon_(icon) { setLayout(content); }
+    DropZone(QLayout* content, QLabel* icon) : icon_(icon), content_(content) {
+        QScrollArea* area = scrolling(holder(content));
+        area->setFocusPolicy(Qt::NoFocus);  // Tab goes to the button inside
+        setLayout(column(0, {area}));
+    }
     void setDropping(bool dropping) {
         dropping_ = dropping;
         update();
     }
 
 protected:
-    // The icon gives way when the window is low.
+    // The icon gives way when the window is low, and goes where even its smallest would push the rest out of sight.
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         constexpr int largest = 160, smallest = 48;
-        const int besideIcon = layout()->sizeHint().height() - icon_->height();
-        const int side = std::clamp(height() - besideIcon, smallest, largest);
-        if (icon_->width() != side) icon_->setFixedSize(side, side);
+        const int withIcon = icon_->isHidden() ? 0 : icon_->height() + content_->spacing();
+        const int besideIcon = content_->sizeHint().height() - withIcon;
+        const int side = std::min(height() - besideIcon - content_->spacing(), largest);
+        icon_->setHidden(side < smallest);
+        if (side >= smallest && icon_->width() != side) icon_->setFixedSize(side, side);
     }
 
     void paintEvent(QPaintEvent*) override {
@@ -54,6 +62,7 @@ protected:
 
 private:
     QLabel* icon_;
+    QLayout* content_;
     bool dropping_ = false;
 };
 

@@ -1,8 +1,8 @@
 #include "app/ui/OpenPanel.h"
 
 #include <QAbstractFileIconProvider>
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,6 +14,8 @@
 #include "appkit/views/Symbols.h"
 #include "appkit/views/Theme.h"
 #include "appkit/views/Widgets.h"
+#include "base/Text.h"
+#include "platform/Environment.h"
 
 namespace trellan {
 
@@ -80,7 +82,8 @@ OpenPanel::OpenPanel(QWidget* parent, const std::string& message, Choosing choos
       symbols_(std::make_unique<Symbols>()),
       model_(*symbols_),
       list_(new QListView),
-      where_(new QLineEdit) {
+      where_(new QLineEdit),
+      notFound_(paragraph("", {TextSize::callout, Tone::red})) {
     const bool folder = choosing_ == Choosing::folder;
     setWindowTitle(folder ? "Save to" : "Choose Songs");
     setWindowModality(Qt::WindowModal);
@@ -93,6 +96,8 @@ OpenPanel::OpenPanel(QWidget* parent, const std::string& message, Choosing choos
     list_->setAccessibleName("Songs");
     where_->setObjectName("Folder");
     where_->setAccessibleName("Folder");
+    notFound_->setObjectName("Folder Not Found");
+    notFound_->hide();
 
     add_ = asDefault(folder ? button(
                                   "Choose", [this] { accept(); }, "Choose Folder")
@@ -103,7 +108,7 @@ OpenPanel::OpenPanel(QWidget* parent, const std::string& message, Choosing choos
     QPushButton* up = button(
         "Up", [this] { showPath(model_.folder().parent_path()); }, "Up");
     QPushButton* home = button(
-        "Home", [this] { showFolder(QDir::homePath()); }, "Home");
+        "Home", [this] { showPath(trell::homeFolder()); }, "Home");
     QPushButton* cancel = button(
         "Cancel", [this] { reject(); }, "Cancel Choosing");
 
@@ -112,17 +117,16 @@ OpenPanel::OpenPanel(QWidget* parent, const std::string& message, Choosing choos
     connect(list_, &QAbstractItemView::activated, this, &OpenPanel::enter);
     list_->installEventFilter(this);
     where_->installEventFilter(this);
-    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { add_->setEnabled(choosing_ == Choosing::folder || list_->selectionModel()->hasSelection()); });
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &OpenPanel::enableAdd);
 
     QBoxLayout* buttons = row(8, {stretch, cancel, add_});
     if (folder) {
         buttons->insertWidget(0, button(
                                      "New Folder…", [this] { askForNewFolder(); }, "New Folder"));
     }
-    setLayout(
-        inset(16, column(10, {paragraph(message, Styles::explanation), row(8, {up, home, where_}), list_, buttons})));
-    showFolder(QDir::homePath());
+    setLayout(inset(16, column(10, {paragraph(message, Styles::explanation), row(8, {up, home, where_}), notFound_,
+                                    list_, buttons})));
+    showPath(trell::homeFolder());
 }
 
 bool OpenPanel::isPackage(const QString& path) {
@@ -138,7 +142,40 @@ void OpenPanel::showPath(const trell::Path& folder) {
     if (!std::filesystem::is_directory(path, error)) return;
     model_.list(trell::withoutTrailingSlash(path), choosing_ == Choosing::folder);
     where_->setText(readableName(model_.folder().native()));
+    notFound_->hide();
+    // A new listing drops the choice without a word of it to the selection's watchers.
     list_->clearSelection();
+    enableAdd();
+}
+
+void OpenPanel::enableAdd() {
+    add_->setEnabled(choosing_ == Choosing::folder || list_->selectionModel()->hasSelection());
+}
+
+trell::Path OpenPanel::typedFolder() const {
+    // The field shows the folder's name decoded, which may not spell its bytes. What is left as shown of the folder,
+    // or of one above it, keeps that folder's own bytes.
+    const QString typed = where_->text();
+    for (trell::Path kept = model_.folder(); !kept.empty(); kept = kept.parent_path()) {
+        const QString shown = readableName(kept.native());
+        if (typed == shown) return kept;
+        if (typed.startsWith(shown.endsWith('/') ? shown : shown + '/')) {
+            return kept / pathOf(typed.mid(shown.size())).relative_path();
+        }
+        if (kept == kept.parent_path()) break;
+    }
+    return pathOf(typed);
+}
+
+void OpenPanel::goToTypedFolder() {
+    std::error_code error;
+    const trell::Path typed = typedFolder();
+    if (std::filesystem::is_directory(std::filesystem::absolute(typed, error), error)) {
+        showPath(typed);
+        return;
+    }
+    notFound_->setText(qt("There is no folder " + trell::fromUTF8OrLatin1(typed.native()) + "."));
+    notFound_->show();
 }
 
 void OpenPanel::enter(const QModelIndex& index) {
@@ -156,7 +193,7 @@ bool OpenPanel::eventFilter(QObject* watched, QEvent* event) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return QDialog::eventFilter(watched, event);
     if (watched == where_) {
-        showFolder(where_->text());
+        goToTypedFolder();
     } else {
         returnPressed();
     }

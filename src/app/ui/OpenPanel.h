@@ -12,6 +12,7 @@
 
 #include "base/Path.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -68,12 +69,18 @@ private:
     void askForNewFolder();
     // Return in the list: into the one folder chosen, else what Add does with the choice.
     void returnPressed();
+    // Add needs a choice; Choose always has the folder shown.
+    void enableAdd();
+    // Return in the Folder field: into the folder it names, else a word that there is none.
+    void goToTypedFolder();
+    trell::Path typedFolder() const;
 
     Choosing choosing_;
     std::unique_ptr<QAbstractFileIconProvider> symbols_;  // outlives the model, which uses it
     FolderEntries model_;
     QListView* list_;
     QLineEdit* where_;
+    QLabel* notFound_;
     QPushButton* add_;
 };
 

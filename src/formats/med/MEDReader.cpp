@@ -191,7 +191,7 @@ Project read(const Path& path, const Path& workDir) {
 
     Project project;
     project.name = med.name.empty() ? fileStem(path) : med.name;
-    project.sourceFormat = rawValue(DAWFormat::med);
+    project.sourceFormat = DAWFormat::med;
     project.sourceApp = fmt::format("OctaMED (MMD{})", med.version);
     Tracker::Record rec;
     const Tracker::Run run{project, song, timeline, rec};

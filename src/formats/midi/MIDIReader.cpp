@@ -661,7 +661,7 @@ Project read(const Path& input) {
 
     Project song;
     song.name = fileStem(input);
-    song.sourceFormat = rawValue(DAWFormat::midi);
+    song.sourceFormat = DAWFormat::midi;
     const int format = file.at(Header::format);
     song.sourceApp = fmt::format("Standard MIDI File type {}", format);
     SongEvents events{.division = static_cast<double>(file.at(Header::division))};

@@ -275,7 +275,7 @@ Project read(const Path& path, const Path& workDir, const std::string& samples) 
 
     Project project;
     project.name = module.title.empty() ? fileStem(path) : module.title;
-    project.sourceFormat = rawValue(DAWFormat::mod);
+    project.sourceFormat = DAWFormat::mod;
     project.sourceApp = fmt::format("ProTracker module ({}, {} channels)",
                                     module.tag.empty() ? "Soundtracker, 15 samples" : module.tag, module.channels);
     const Tracker::Song engineSong = song(module, project.name, plan.retunes);

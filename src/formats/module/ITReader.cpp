@@ -202,10 +202,10 @@ constexpr TrackerSong::SEffectTexts sTexts = {"S0x",
 }  // namespace
 
 TrackerSong::Module parse(ByteView bytes) {
-    const Buf buf(bytes, TrackerSong::displayName("it"));
+    const Buf buf(bytes, displayName(DAWFormat::it));
     const Header header = readHeader(buf);
     TrackerSong::Module module;
-    module.format = "it";
+    module.format = DAWFormat::it;
     const bool surround = readChannels(buf, module);
     module.orders = TrackerSong::orderList(buf, 192, header.orders);
     const int64_t instrumentTable = 192 + header.orders;

@@ -6,13 +6,6 @@
 
 namespace trell::TrackerSong {
 
-std::string displayName(std::string_view format) {
-    if (format == "xm") return "FastTracker 2 module";
-    if (format == "it") return "Impulse Tracker module";
-    if (format == "s3m") return "Scream Tracker 3 module";
-    return std::string(format);
-}
-
 bool isRowKind(std::string_view kind) {
     return kind == "speed" || kind == "tempo" || kind == "tslide" || kind == "jump" || kind == "break" ||
            kind == "loop" || kind == "pdelay";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Bytes.h"
+#include "model/DAWFormat.h"
 #include "tracker/report/Rewording.h"
 
 namespace trell::TrackerSong {
@@ -94,7 +95,7 @@ struct Smp {
 };
 
 struct Module {
-    std::string format;  // "xm", "it" or "s3m"
+    DAWFormat format = DAWFormat::xm;  // xm, it or s3m
     std::string app;
     std::string title;
     int channels = 0;
@@ -113,9 +114,6 @@ struct Module {
     Tracker::Words words;  // the engine's commands in the tracker's own names
     std::string arpCmd;    // the arpeggio command as the tracker writes it
 };
-
-// "FastTracker 2 module" for "xm".
-std::string displayName(std::string_view format);
 
 // Row commands act on the whole row and are the player's; the others are rendered per channel.
 bool isRowKind(std::string_view kind);

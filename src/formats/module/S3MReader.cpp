@@ -194,13 +194,13 @@ void readInstruments(const Buf& buf, const Header& header, const std::vector<int
 }  // namespace
 
 TrackerSong::Module parse(ByteView bytes) {
-    const Buf buf(bytes, TrackerSong::displayName("s3m"));
+    const Buf buf(bytes, displayName(DAWFormat::s3m));
     const Header header = readHeader(buf);
     std::vector<int> settings;
     for (int channel = 0; channel < headerChannels; ++channel) settings.push_back(buf.u8(64 + channel));
 
     TrackerSong::Module module;
-    module.format = "s3m";
+    module.format = DAWFormat::s3m;
     module.orders = TrackerSong::orderList(buf, 96, header.orders);
     const int64_t instrumentTable = 96 + header.orders;
     const int64_t patternTable = instrumentTable + 2 * header.instruments;

@@ -104,7 +104,7 @@ Tracker::LoadedSample loadSample(const Module& module, const std::vector<std::ve
 ExtValue extensionRecord(const Module& module, const Tracker::Timeline& timeline) {
     int64_t rows = 0;
     for (const Tracker::Slot& slot : timeline.slots) rows += std::ssize(slot.lines);
-    return ExtValue::Object{{"schema", "tavrin." + module.format + "/1"},
+    return ExtValue::Object{{"schema", "tavrin." + rawValue(module.format) + "/1"},
                             {"title", module.title},
                             {"app", module.app},
                             {"channels", module.channels},
@@ -129,7 +129,7 @@ public:
         const auto identity = [&](Tracker::SampleKey key) -> int64_t {
             return entries.at(key.instrument).at(key.sample).sample;
         };
-        const Path folder = workDir.empty() ? Path() : workDir / (module_.format + "_samples");
+        const Path folder = workDir.empty() ? Path() : workDir / (rawValue(module_.format) + "_samples");
         Tracker::build({project_, song, played.timeline, rec_}, {load, folder, identity});
         Tracker::rewordForSource(project_, module_.words, displayName(module_.format));
         reportTally(played.tally);
@@ -137,7 +137,7 @@ public:
         reportInstruments(song);
         for (const std::string& text : module_.todo)
             Todo::add(project_, {"", "project", displayName(module_.format), text});
-        project_.ext[module_.format] = extensionRecord(module_, played.timeline);
+        project_.ext[rawValue(module_.format)] = extensionRecord(module_, played.timeline);
     }
 
 private:

@@ -169,7 +169,7 @@ void readInstruments(const Buf& buf, int64_t at, int count, TrackerSong::Module&
 }  // namespace
 
 TrackerSong::Module parse(ByteView bytes) {
-    const Buf buf(bytes, TrackerSong::displayName("xm"));
+    const Buf buf(bytes, displayName(DAWFormat::xm));
     if (!buf.matches(0, "Extended Module: ")) throw TrackerSong::TrackerError("not a FastTracker 2 module");
     const int minor = buf.u8(58);
     const int major = buf.u8(59);
@@ -188,7 +188,7 @@ TrackerSong::Module parse(ByteView bytes) {
     buf.need(80, orders);
 
     TrackerSong::Module module;
-    module.format = "xm";
+    module.format = DAWFormat::xm;
     for (int i = 0; i < orders; ++i) module.orders.push_back(buf.u8(80 + i));
     const std::string tracker = buf.text(38, 20);
     module.title = buf.text(17, 20);

@@ -19,7 +19,7 @@ Project read(const Path& path, const Path& workDir) {
 
     Project project;
     project.name = song.name.empty() ? fileStem(path) : song.name;
-    project.sourceFormat = rawValue(DAWFormat::renoise);
+    project.sourceFormat = DAWFormat::renoise;
     project.sourceApp = fmt::format("Renoise (song version {})", song.doc);
     project.warnings = song.warnings;
     const auto load = [&](Tracker::SampleKey key) { return archive.sample(key, workDir); };

@@ -27,7 +27,7 @@ std::optional<Law> targetLaw(DAWFormat format, const Track* track) {
 }
 
 std::optional<Law> sourceLaw(const Project& song, const Track* track) {
-    const auto format = fromRawValue<DAWFormat>(song.sourceFormat);
+    const std::optional<DAWFormat> format = song.sourceFormat;
     if (!format) return std::nullopt;
     if (format == DAWFormat::renoise || contains(DAWFormats::trackers, *format)) return Law::sqrt;
     return targetLaw(*format, track);

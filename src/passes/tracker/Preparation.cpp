@@ -160,8 +160,8 @@ void prepareDevices(const TrackTarget& on) {
 }  // namespace
 
 void prepare(Project& song, const WriterHolds& target) {
-    if (!contains(trackerSources, fromRawValue<DAWFormat>(song.sourceFormat))) return;
-    if (song.sourceFormat == rawValue(med)) prepareExternalInstruments(song, target);
+    if (!song.sourceFormat || !contains(trackerSources, *song.sourceFormat)) return;
+    if (song.sourceFormat == med) prepareExternalInstruments(song, target);
     for (const TrackPtr& track : song.allTracks()) {
         const TrackTarget on{song, *track, target};
         prepareBends(on);

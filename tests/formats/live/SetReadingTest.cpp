@@ -233,6 +233,21 @@ TEST(LiveSetReading, CountsWhatNoLaneTakes) {
     EXPECT_EQ(lanes[1]->points, (std::vector<AutoPoint>{{.time = 2, .value = 1, .hold = true}}));
 }
 
+TEST(LiveSetReading, ReportsTheLossesAndScenesOfASetWithoutTracks) {
+    const Scratch folder;
+    SetXml set;
+    set.mainEnvelopes = envelope(77, floatEvent(0, 0.5));  // a target that no lane takes
+    set.rest = R"(<Scenes><Scene><Name Value="Intro"/><Tempo Value="130"/><IsTempoEnabled Value="true"/></Scene>)"
+               R"(</Scenes>)";
+    std::string xml = set.xml();
+    xml.erase(xml.find("<Tracks></Tracks>"), std::string_view("<Tracks></Tracks>").size());
+    const Project song = AbletonReader::read(folder.write("NoTracks.als", xml));
+    EXPECT_THAT(song.tracks, IsEmpty());
+    EXPECT_THAT(song.lost, ElementsAre(StartsWith("1 automation lanes on unsupported targets")));
+    ASSERT_THAT(song.scenes, SizeIs(1));
+    EXPECT_EQ(std::tuple(song.scenes[0].name, song.scenes[0].bpm), std::tuple("Intro", std::optional(130.0)));
+}
+
 TEST(LiveSetReading, KnowsATargetByItsWholeId) {
     AbletonReader::TargetIds looked;
     for (const char* id : {"7", "0", "abc", "12345678"}) looked.insert(AbletonReader::TargetId(id));

@@ -58,7 +58,7 @@ TEST(LogicReader, ReadsTracksRegionsAndTheSongsTiming) {
     PropertyList meta = PropertyList::Dictionary{{"SampleRate", 44100}, {"SongKey", "D"}, {"SongGenderKey", "minor"}};
     const Project song = readSong(folder, records, meta);
 
-    EXPECT_EQ(song.name + "|" + song.sourceFormat + "|" + song.sourceApp + "|" + song.key,
+    EXPECT_EQ(song.name + "|" + rawValue(*song.sourceFormat) + "|" + song.sourceApp + "|" + song.key,
               "Demo|logic|Logic Pro|D minor");
     EXPECT_EQ(song.sampleRate, 44100);
     EXPECT_EQ(song.tempo, (std::vector<TempoPoint>{{0, 90}, {4, 120.5}}));

@@ -14,7 +14,7 @@ using TrackerSong::Module;
 // One instrument whose sample plays on every key; patterns of 64 rows.
 Module plainModule(int patterns = 1) {
     Module module;
-    module.format = "s3m";
+    module.format = DAWFormat::s3m;
     module.channels = 2;
     module.patterns.resize(patterns);
     TrackerSong::Smp smp;

@@ -60,7 +60,7 @@ TEST(ModuleReader, BuildsTracksSamplesAndTheExtensionRecord) {
     const Scratch folder;
     const Scratch work;
     const Project song = TrackerSong::read(folder.write("Tune.s3m", oneNoteS3M()), work.path());
-    EXPECT_EQ(song.name + " | " + song.sourceFormat + " | " + song.sourceApp,
+    EXPECT_EQ(song.name + " | " + rawValue(*song.sourceFormat) + " | " + song.sourceApp,
               "One Note | s3m | Scream Tracker 3 module (made with tracker version 3.20)");
     ASSERT_THAT(song.tracks, SizeIs(1));
     EXPECT_EQ(song.tracks[0]->name, "Channel 01");

@@ -19,7 +19,7 @@ namespace {
 
 void readApplication(XmlElement root, const Path& input, Project& song) {
     song.name = fileStem(input);
-    song.sourceFormat = rawValue(DAWFormat::dawproject);
+    song.sourceFormat = DAWFormat::dawproject;
     if (const XmlElement application = root.child("Application")) {
         song.sourceApp = trimmed(
             fmt::format("{} {}", application.attr("name").value_or(""), application.attr("version").value_or("")),

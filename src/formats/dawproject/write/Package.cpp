@@ -14,7 +14,9 @@ namespace {
 std::string metadata(const Project& song) {
     XmlDocument meta("MetaData");
     meta.root().append("Title").setText(song.name);
-    const std::string& from = song.sourceApp.empty() ? song.sourceFormat : song.sourceApp;
+    const std::string from = !song.sourceApp.empty() ? song.sourceApp
+                             : song.sourceFormat     ? rawValue(*song.sourceFormat)
+                                                     : "";
     meta.root().append("Comment").setText("Converted from " + from + " with " + productName);
     return meta.serialise("  ", true);
 }

@@ -59,7 +59,7 @@ private:
 
     void startSong() {
         song_.name = decoded_.name.empty() ? file_.stem().string() : decoded_.name;
-        song_.sourceFormat = rawValue(DAWFormat::elektron);
+        song_.sourceFormat = DAWFormat::elektron;
         song_.sourceApp = "Elektron " + decoded_.deviceName;
         if (!decoded_.firmware.empty()) song_.sourceApp += " (OS " + decoded_.firmware + ")";
         append(song_.warnings, decoded_.warnings);

@@ -59,7 +59,7 @@ std::vector<Path> libraryRoots() {
 Project startSong(const Path& path, XmlElement root) {
     Project song;
     song.name = fileStem(path);
-    song.sourceFormat = rawValue(DAWFormat::ableton);
+    song.sourceFormat = DAWFormat::ableton;
     song.sourceApp = root.attr("Creator").value_or("Ableton Live");
     return song;
 }
@@ -235,9 +235,8 @@ Project read(const Path& path) {
     song.meter = readMeter(main, mixer, envelopes);
     song.master = readChannel(main, true, devices, envelopes);
     song.markers = readLocators(liveSet);
+    // A set without its list of tracks still has the main track's losses and its scenes to tell of.
     ReadLosses losses{.unmappedLanes = envelopes.unmappedLanes(main)};
-    if (!liveSet.child("Tracks")) return song;
-
     ClipReader clips(TempoMap(song.tempo), song.bpm(), envelopes, samples, song);
     song.grooves = clips.readGrooves(liveSet);
     SetTracks tracks = readTracks(liveSet, {devices, envelopes, clips, song.sampleRate, song.warnings});

@@ -20,7 +20,7 @@ Project read(const Path& package, std::string_view alternative) {
     Project song;
     ProjectHeader header = projectHeader(package, files);
     song.name = std::move(header.name);
-    song.sourceFormat = rawValue(DAWFormat::logic);
+    song.sourceFormat = DAWFormat::logic;
     song.sourceApp = std::move(header.sourceApp);
     song.sampleRate = header.sampleRate;
     song.key = std::move(header.key);

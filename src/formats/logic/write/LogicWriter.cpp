@@ -393,7 +393,8 @@ private:
     const int64_t rate_;
     const AudioClips audio_;
     const Logic::Seeds seeds_;
-    const Logic::LogicExtras::SeededIdentifiers slotIds_{Logic::LogicRandom::environmentSeed()};
+    // Not const, as uuidBytes counts its time up through the pointer it registers.
+    Logic::LogicExtras::SeededIdentifiers slotIds_{Logic::LogicRandom::environmentSeed()};
 };
 
 }  // namespace
@@ -423,7 +424,7 @@ Counts write(Project& song, const Path& requested, const Path& workDir, const Op
         std::error_code ignored;
         std::filesystem::remove_all(staging, ignored);
     });
-    const Run run(song, staging, output, options);
+    Run run(song, staging, output, options);  // not const: its identifiers' seed counts up as they are made
     const WrittenSong written = run.write();
     writePackage(written.projectData, run.seeds(), written.facts, staging, output, written.audioFiles);
     return written.counts;

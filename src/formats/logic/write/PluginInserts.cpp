@@ -65,6 +65,20 @@ void report(const std::vector<PluginPtr>& plugins, const std::string& track, con
     for (const PluginPtr& p : plugins) lose(track, *p, problem, warning);
 }
 
+// A written plug-in and its insert, from 0: on an instrument strip the instrument's is the first, and the effects
+// follow in chain order. The plug-in records and the lanes of their parameters both take the insert from here.
+struct Insert {
+    PluginPtr plugin;
+    int64_t index;
+};
+
+std::vector<Insert> insertsOf(const PluginPtr& instrument, const std::vector<PluginPtr>& effects, bool isInst) {
+    std::vector<Insert> inserts;
+    if (instrument) inserts.push_back({instrument, 0});
+    for (size_t g = 0; g < effects.size(); ++g) inserts.push_back({effects[g], int64_t(g) + (isInst ? 1 : 0)});
+    return inserts;
+}
+
 struct WorkItem {
     std::string track;
     RecordPtr strip;
@@ -133,22 +147,19 @@ public:
         const int64_t channels = raw == 0 ? 2 : raw;
         std::vector<RecordPtr> made;
         const auto add = [&](LXRecord record) { made.push_back(std::make_shared<LXRecord>(std::move(record))); };
-        if (const PluginPtr& p = item.instrument) {
-            const SlotPlace place{key, layout_.base, 0};
-            if (p->external) {
-                add(externalInsertRecord(header_, place, *p, StockFX::Warn(warn_), item.track));
-            } else if (p->stock) {
-                const auto settings = StockFX::logicParamsFor(*p, translatorWarn(*p, item.track), bpm_);
-                add(stockInsertRecord(header_, place, *p, settings.device, settings.values, channels));
-            } else {
-                add(auInsertRecord(header_, place, *p, channels));
-            }
-        }
-        for (size_t g = 0; g < item.effects.size(); ++g) {
-            const Plugin& p = *item.effects[g];
-            const int64_t code = layout_.base + int64_t(g) + (item.isInst ? 1 : 0);
-            const SlotPlace place{key, code, code - layout_.base};
-            if (p.eq) {
+        for (const auto& [plugin, index] : insertsOf(item.instrument, item.effects, item.isInst)) {
+            const Plugin& p = *plugin;
+            const SlotPlace place{key, layout_.base + index, index};
+            if (plugin == item.instrument) {
+                if (p.external) {
+                    add(externalInsertRecord(header_, place, p, StockFX::Warn(warn_), item.track));
+                } else if (p.stock) {
+                    const auto settings = StockFX::logicParamsFor(p, translatorWarn(p, item.track), bpm_);
+                    add(stockInsertRecord(header_, place, p, settings.device, settings.values, channels));
+                } else {
+                    add(auInsertRecord(header_, place, p, channels));
+                }
+            } else if (p.eq) {
                 const auto values = StockEQ::channelEQParams(p, translatorWarn(p, item.track));
                 add(channelEQInsertRecord(header_, place, p, values, channels));
             } else if (p.stock) {
@@ -344,9 +355,8 @@ int64_t addAUPlugins(LogicProjectData& data, const std::vector<PluginChannel>& c
 std::map<Serial, int64_t> insertSlots(const Channel& channel, bool isInst) {
     const Selection selection = auSelection(channel, isInst, "", {});
     std::map<Serial, int64_t> numbers;
-    if (selection.instrument) numbers[selection.instrument->serial()] = 1;
-    for (size_t g = 0; g < selection.effects.size(); ++g)
-        numbers[selection.effects[g]->serial()] = int64_t(g) + (isInst ? 2 : 1);
+    for (const auto& [plugin, index] : insertsOf(selection.instrument, selection.effects, isInst))
+        numbers[plugin->serial()] = index + 1;
     return numbers;
 }
 

@@ -81,7 +81,7 @@ Project read(const Path& item, const Path& workDir) {
 
     Project song;
     song.name = folder->filename().string();
-    song.sourceFormat = rawValue(DAWFormat::polyend);
+    song.sourceFormat = DAWFormat::polyend;
     song.sourceApp = fmt::format("Polyend Tracker project (version {})", project.version);
     song.tempo = time.tempo;
     song.meter = {{0, 4, 4}};

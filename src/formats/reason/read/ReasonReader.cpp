@@ -61,7 +61,7 @@ Project read(const Path& path, const Path& workDir) {
     const SongFile file(path);
     Project song;
     song.name = fileStem(path);
-    song.sourceFormat = rawValue(DAWFormat::reason);
+    song.sourceFormat = DAWFormat::reason;
     song.sourceApp = file.version;
     const std::optional<int64_t> songEnd = readTempoAndMeter(file.tree, song);
     Wiring wiring = wire(file.tree);

@@ -16,7 +16,7 @@
 
 namespace trell::ReasonWriter::TrackSteps {
 
-NodePtr addAudio(const TrackRun& run, const Track& track, FolderMix mix) {
+AudioTrack addAudio(const TrackRun& run, const Track& track, FolderMix mix) {
     loseArps(run, track);
     const int64_t d = run.rack.numbers.take();
     NodePtr device = run.doc.prototypes.templateDevices.at(audioDevice)->copy();
@@ -56,7 +56,7 @@ NodePtr addAudio(const TrackRun& run, const Track& track, FolderMix mix) {
     run.doc.stilEntry(run.doc.prototypes.stilNote);
     ++run.report.counts["tracks"];
     run.report.counts["audio_clips"] += written;
-    return sequencer;
+    return {std::move(sequencer), std::move(device)};
 }
 
 namespace {

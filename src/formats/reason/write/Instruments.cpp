@@ -222,22 +222,18 @@ Sequenced addExtReturn(const TrackRun& run, const Track& track, FolderMix mix, c
     mixLike(strip, *track.channel);
     strip.automation = track.channel->automation;
     takeEffects(strip, *track.channel, true);
-    const int64_t d = run.rack.numbers.next();  // the device of the audio track
-    Sequenced added = Sequenced::row(addAudio(run, *input, mix));
-    const auto device =
-        std::ranges::find_if(kidsOf(run.doc.devices), [&](const NodePtr& n) { return descID(*n) == d; });
+    const AudioTrack audio = addAudio(run, *input, mix);
+    Sequenced added = Sequenced::row(audio.sequencer);
     const double gain = external.inputGain > 0 ? dbFromGain(external.inputGain) : -99;
     // An audio track's input gain, in steps of 0.2867 dB.
     constexpr double stepDB = 0.2867;
     constexpr int64_t lowestStep = -64, highestStep = 63;
     const int64_t step = clampToInteger<int64_t>(roundHalfEven(gain / stepDB), lowestStep, highestStep);
-    if (device != kidsOf(run.doc.devices).end()) {
-        if (const NodePtr body = (*device)->child("BODY"); body && body->raw.size() >= 10) {
-            storeBytes(body->raw, 2, u32Bytes(external.audioStereo ? 1 : 0));
-            storeBytes(body->raw, 6, u32Bytes(std::max(0, external.audioInput - 1)));
-        }
-        if (const NodePtr parm = (*device)->child("PARM")) parm->raw = setParm(parm->raw, {{3, step & 0xFF}}, {});
+    if (const NodePtr body = audio.device->child("BODY"); body && body->raw.size() >= 10) {
+        storeBytes(body->raw, 2, u32Bytes(external.audioStereo ? 1 : 0));
+        storeBytes(body->raw, 6, u32Bytes(std::max(0, external.audioInput - 1)));
     }
+    if (const NodePtr parm = audio.device->child("PARM")) parm->raw = setParm(parm->raw, {{3, step & 0xFF}}, {});
     added.inputs = added.rows;
     const std::string inputs = external.audioStereo
                                    ? fmt::format("inputs {} + {}", external.audioInput, external.audioInput + 1)

@@ -139,7 +139,7 @@ Sequenced addSampler(const TrackRun& run, const Track& track, FolderMix mix, con
     strip.output = track.channel->output;  // where the instrument's track went, whatever the rendering was given
     takeEffects(strip, *track.channel, false);
     loseArps(run, track, renderedArp);
-    Sequenced added = Sequenced::row(addAudio(run, *audio, mix));
+    Sequenced added = Sequenced::row(addAudio(run, *audio, mix).sequencer);
     const auto todo = [&](const std::string& problem, const std::string& action) {
         Todo::plugin(run.song, track.name, instrument, problem)->action = action;
     };

@@ -32,8 +32,6 @@ public:
         channelTaken_ = true;
         return firstMixChannel;
     }
-    // The number the next device gets.
-    int64_t next() const { return next_; }
 
 private:
     int64_t next_ = first;

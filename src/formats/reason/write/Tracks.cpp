@@ -214,7 +214,8 @@ Sequenced addGroupNotes(const TrackRun& run, const Track& group) {
 
 Sequenced leafTrack(const TrackRun& run, Track& track, FolderMix mix, const std::optional<std::string>& kit) {
     if (track.kind == TrackKind::returnTrack) return {};
-    if (track.kind == TrackKind::audio && track.midiClips.empty()) return Sequenced::row(addAudio(run, track, mix));
+    if (track.kind == TrackKind::audio && track.midiClips.empty())
+        return Sequenced::row(addAudio(run, track, mix).sequencer);
     const auto found = std::ranges::find(track.channel->plugins, PluginRole::instrument, &Plugin::role);
     const PluginPtr instrument = found == track.channel->plugins.end() ? nullptr : *found;
     if (instrument && instrument->external) return hardware(run, track, mix, *instrument->external);

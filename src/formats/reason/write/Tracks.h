@@ -165,7 +165,11 @@ struct TrackRecordings {
     std::map<std::tuple<std::string, double, double>, int64_t> indexes;
 };
 // An audio track: its device is its own mixer channel, and its clips play recordings of streams in the file.
-NodePtr addAudio(const TrackRun& run, const Track& track, FolderMix mix);
+struct AudioTrack {
+    NodePtr sequencer;  // the sequencer's row
+    NodePtr device;
+};
+AudioTrack addAudio(const TrackRun& run, const Track& track, FolderMix mix);
 NodePtr audioClip(const TrackRun& run, const Piece& piece, int colour, TrackRecordings& recordings);
 // A clip's fades and transposition, rendered into a copy of the stretch of its file that it plays.
 void renderClipSounds(const TrackRun& run, const Track& track, std::vector<Piece>& pieces);
