@@ -400,28 +400,37 @@ TEST(ReasonWriter, ListsTheMasterSectionOnlyWithALaneAndLeavesChannelsUnnamed) {
 }
 
 // Reason's FX returns play at the Master Section's return controls: the return's own level and mute go on a Gain Tool
-// after its effects, and what that cannot hold is said.
+// after its effects, which reads back as the return's level and mute; what that cannot hold is said. A Gain Tool
+// before the return's last device stays a device.
 TEST(ReasonWriter, KeepsAReturnsLevelAndMuteAndSaysWhatIsNot) {
     struct Case {
         const char* label;
-        const char* effect;  // none, a reverb of the model, or the template's own Reason device
+        const char* effect;  // none, a reverb of the model, a gain before it, or the template's own Reason device
         double volume;
         bool mute;
         std::vector<std::string> kinds;  // read back
-        double gain;                     // of the last, in dB
+        double volumeBack;
+        bool levelSaid;  // the level under the mute is said
     };
     const Case cases[] = {
-        {"reverb at unity", "reverb", 1, false, {"reverb"}, NAN},
-        {"reverb at -6 dB", "reverb", 0.5, false, {"reverb", "gain"}, -6.0206},
-        {"muted reverb", "reverb", 0.5, true, {"reverb", "gain"}, silentDB},
-        {"no effect at +0.9 dB", "", 1.109, false, {"gain"}, 0.8991},
-        {"Reason's own device at -1.2 dB", "RV7000 Reverb", 0.871, false, {"reverb", "gain"}, -1.2},
+        {"reverb at unity", "reverb", 1, false, {"reverb"}, 1, false},
+        {"reverb at -6 dB", "reverb", 0.5, false, {"reverb"}, 0.5, false},
+        {"reverb at +0.5 dB", "reverb", gainFromDB(0.5), false, {"reverb"}, gainFromDB(0.5), false},
+        {"muted reverb at -6 dB", "reverb", 0.5, true, {"reverb"}, 1, true},
+        {"gain before the reverb", "gain", 1, false, {"gain", "reverb"}, 1, false},
+        {"no effect at +0.9 dB", "", 1.109, false, {}, 1.109, false},
+        {"Reason's own device at -1.2 dB", "RV7000 Reverb", 0.871, false, {"reverb"}, 0.871, false},
     };
     const Scratch scratch;
     for (const Case& c : cases) {
         Project song;
         auto fx = std::make_shared<Track>("Verb", TrackKind::returnTrack);
-        if (std::string_view(c.effect) == "reverb") {
+        if (std::string_view(c.effect) == "gain") {
+            auto gain = std::make_shared<Plugin>("Gain");
+            gain->stock = StockFX::newStock("gain", "", {{"gain", -3}});
+            fx->channel->plugins.push_back(gain);
+        }
+        if (std::string_view(c.effect) == "reverb" || std::string_view(c.effect) == "gain") {
             auto reverb = std::make_shared<Plugin>("Reverb");
             reverb->stock = StockFX::newStock("reverb", "", {});
             fx->channel->plugins.push_back(reverb);
@@ -471,9 +480,15 @@ TEST(ReasonWriter, KeepsAReturnsLevelAndMuteAndSaysWhatIsNot) {
         for (const PluginPtr& plugin : back->channel->plugins)
             kinds.push_back(plugin->stock ? plugin->stock->kind : "");
         EXPECT_EQ(kinds, c.kinds) << c.label;
-        if (!std::isnan(c.gain)) {
-            EXPECT_NEAR(*lookUp(back->channel->plugins.back()->stock->params, "gain"), c.gain, 0.01) << c.label;
-        }
+        EXPECT_NEAR(back->channel->volume, c.volumeBack, 1e-4) << c.label;
+        EXPECT_EQ(back->channel->mute, c.mute) << c.label;
+        EXPECT_EQ(std::ranges::any_of(song.todo,
+                                      [](const TodoPtr& todo) {
+                                          return todo->problem.starts_with(
+                                              "its level (-6.0 dB) is not written: the return is muted");
+                                      }),
+                  c.levelSaid)
+            << c.label;
         EXPECT_EQ(read.tracks.front()->channel->sends.at(0).target.lock(), back) << c.label;
     }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "base/Numbers.h"
 
@@ -35,6 +36,22 @@ inline int64_t sendLevel(double gain) {
 
 // The master section's FX sends, and so the returns that a song can have.
 inline constexpr int fxSends = 8;
+
+// An FX return has no level or mute of its own beside its send: they play on a Gain Tool that closes the return's
+// chain, the last device before the Master Section's return input. The tool's gain is the return's level in dB, and
+// a muted return's tool is at its silent setting, which is also how such a tool reads back.
+inline constexpr std::string_view gainToolType = "se.propellerheads.GainTool";
+struct ReturnLevel {
+    double volume = 1;
+    bool mute = false;
+};
+inline bool atUnity(const ReturnLevel& level) { return !level.mute && std::abs(level.volume - 1) <= 1e-9; }
+inline double returnToolDB(const ReturnLevel& level) {
+    return level.mute || !(level.volume > 0) ? silentDB : dbFromGain(level.volume);
+}
+inline ReturnLevel returnLevelOf(double toolDB) {
+    return toolDB <= silentDB ? ReturnLevel{.volume = 1, .mute = true} : ReturnLevel{.volume = gainFromDB(toolDB)};
+}
 
 // A mixer channel's PARM: the one-byte mute and solo, and for each FX send k from 0 whether it is on, its level and
 // whether it is taken before the fader; the four-byte level and pan. The master section's level is four-byte too.

@@ -12,13 +12,23 @@ double volumeOf(double value) { return gainOfLevel(value); }
 double panOf(double value) { return panOfValue(value); }
 double muteOf(double value) { return value == 0 ? 0 : 1; }
 
+// A Gain Tool that only sets a level: no phase, swap or mono switch, and no lane of its own.
+bool onlyALevel(const Device& device, const Plugin& plugin) {
+    if (device.type != gainToolType || device.automated || !plugin.enabled || !plugin.stock) return false;
+    const Stock::Params& params = plugin.stock->params;
+    return std::ranges::all_of(std::array<std::string_view, 4>{"phase_l", "phase_r", "swap", "mono"},
+                               [&](std::string_view name) { return lookUp(params, name).value_or(0) < 0.5; });
+}
+
 Return returnTrack(int slot, int64_t first, bool feeding, const Wiring& wiring, Project& song) {
     std::vector<int64_t> chain{first};
+    bool closed = !feeding;  // the chain's last device is cabled into the Master Section's return
     while (feeding) {
         const int64_t last = chain.back();
         const auto cable = std::ranges::find(wiring.cables, last, &Cable::deviceB);
         if (cable == wiring.cables.end()) break;
         const Device* device = wiring.rack.find(cable->deviceA);
+        if (cable->deviceA == *wiring.master) closed = cable->socketA / 2 == slot;
         if (!device || cable->deviceA == *wiring.master || contains(chain, cable->deviceA) ||
             isMixerChannel(device->kind)) {
             break;
@@ -32,6 +42,13 @@ Return returnTrack(int slot, int64_t first, bool feeding, const Wiring& wiring, 
     for (const int64_t id : chain) {
         track->channel->plugins.push_back(
             pluginOf(wiring.rack.devices.at(id), PluginRole::audioFX, track->name, &song));
+    }
+    Channel& strip = *track->channel;
+    if (closed && onlyALevel(wiring.rack.devices.at(chain.back()), *strip.plugins.back())) {
+        const ReturnLevel level = returnLevelOf(lookUp(strip.plugins.back()->stock->params, "gain").value_or(0));
+        strip.volume = level.volume;
+        strip.mute = level.mute;
+        strip.plugins.pop_back();
     }
     return {slot, track};
 }

@@ -65,15 +65,14 @@ std::vector<int64_t> MasterSection::writeReturns() {
 
 namespace {
 
-// A return whose level is not unity, or that is muted, plays through a Gain Tool after its effects.
-bool needsLevel(const Channel& channel) { return channel.mute || std::abs(channel.volume - 1) > 1e-9; }
+ReturnLevel levelOf(const Channel& channel) { return {.volume = channel.volume, .mute = channel.mute}; }
 
-// The return's level and mute as a Gain Tool: a muted return is silent.
+// A return whose level is not unity, or that is muted, plays through a Gain Tool after its effects.
+bool needsLevel(const Channel& channel) { return !atUnity(levelOf(channel)); }
+
 PluginPtr levelTool(const Track& fx, std::string name) {
-    const Channel& channel = *fx.channel;
-    const double gain = channel.mute || channel.volume <= 0 ? silentDB : dbFromGain(channel.volume);
     auto tool = std::make_shared<Plugin>(std::move(name));
-    tool->stock = StockFX::newStock("gain", "reason.GainTool", {{"gain", gain}});
+    tool->stock = StockFX::newStock("gain", "reason.GainTool", {{"gain", returnToolDB(levelOf(*fx.channel))}});
     return tool;
 }
 
@@ -139,6 +138,17 @@ void MasterSection::returnTodos(const Track& fx, size_t n) {
                                                      "mute are on a Gain Tool after its effects, which has no pan",
                                                      channel.pan * 100),
                               .action = "Set the pan of FX " + number + "'s return in Reason's Master Section."});
+    }
+    if (channel.mute && channel.volume > 0 && std::abs(channel.volume - 1) > 1e-9) {
+        Todo::add(song_, Todo{.track = fx.name,
+                              .kind = "track",
+                              .what = "level",
+                              .problem = fmt::format("its level ({:+.1f} dB) is not written: the return is muted by "
+                                                     "its Gain Tool at the silent setting",
+                                                     dbFromGain(channel.volume)),
+                              .action = "Set the Gain Tool on FX " + number +
+                                        "'s return to this level when you "
+                                        "unmute it."});
     }
     std::vector<std::string> kinds;
     for (const AutomationPtr& lane : channel.automation) {
