@@ -1398,6 +1398,37 @@ TEST(LogicWriter, MovesTimingLogicCannotHoldToTheSongStart) {
 
 // A note may reach far past its clip; where it passes the end of Logic's range it is cut there, and one that starts
 // past it, or too far before its clip, is left out.
+// A note ends on the tick nearest its end, not its start's tick plus its rounded length: notes that meet between two
+// ticks meet in Logic too, and a repeated key is not held into its next note, in a region on the song and in one cut
+// at the song start alike.
+TEST(LogicWriter, NotesThatMeetStillMeet) {
+    struct Case {
+        double clipStart;
+        std::vector<std::tuple<double, double, int>> notes;  // each ends where the next starts
+    };
+    const std::vector<Case> cases{
+        {0, {{0.0006, 1.0006, 60}, {1.0012, 0.5, 60}}},
+        {4.0003, {{6.005859, 2.021648, 58}, {8.027507, 1.502604, 49}, {9.530111, 1, 48}}},
+        {-2.0007, {{2.0014, 1.0006, 36}, {3.002, 1, 36}}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.clipStart);
+        Project song;
+        song.tracks = {instrumentTrack("Bass", each.notes, each.clipStart)};
+        const Scratch scratch;
+        LogicWriter::write(song, scratch / "Meet.logicx", scratch.path());
+        const Project back = LogicReader::read(scratch / "Meet.logicx");
+        ASSERT_EQ(back.tracks.size(), 1u);
+        const MidiClip& clip = *back.tracks[0]->midiClips.at(0);
+        ASSERT_EQ(clip.notes.size(), each.notes.size());
+        for (size_t i = 0; i + 1 < clip.notes.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_GT(clip.notes[i].duration, 0);
+            EXPECT_NEAR(clip.notes[i].time + clip.notes[i].duration, clip.notes[i + 1].time, 1e-9);
+        }
+    }
+}
+
 TEST(LogicWriter, CutsNotesWhereLogicsRangeEnds) {
     Project song;
     song.tracks = {instrumentTrack("Drone", {{0, 4.5e6, 36}, {1, 1, 38}, {1e6, 1, 40}, {1e300, 1, 41}, {-41, 1, 42}})};

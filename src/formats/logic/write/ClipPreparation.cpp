@@ -229,8 +229,10 @@ MidiRegions midiRegionSpecs(Project& song, const Logic::TrackPlan& plan) {
                 int64_t(k) + 1, {}, regionTick, clip->name.empty() ? track->name : clip->name, clip->muted};
             for (const Note& note : clip->notes) {
                 // From the region's start, which is the song start when the clip was cut.
-                const int64_t tick = nearTick(tickOf(cut ? clip->start + note.time : note.time));
-                if (auto held = heldNote(regionTick, tick, nearTick(lengthOf(note.duration)), cut && !early, fit)) {
+                const double time = cut ? clip->start + note.time : note.time;
+                const int64_t tick = nearTick(tickOf(time)),
+                              length = nearTick(lengthBetween(time, time + note.duration));
+                if (auto held = heldNote(regionTick, tick, length, cut && !early, fit)) {
                     held->pitch = note.key;
                     held->velocity = std::clamp(note.velocity, 1, 127);
                     held->channel = std::clamp(note.channel, 0, 15);

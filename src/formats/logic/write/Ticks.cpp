@@ -33,4 +33,12 @@ int64_t lengthOf(double beats) {
     return std::max<int64_t>(1, static_cast<int64_t>(ticks));
 }
 
+int64_t lengthBetween(double start, double end) {
+    if (!std::isfinite(start) || !std::isfinite(end)) return lengthOf(end - start);
+    // Far enough apart that the difference cannot overflow, and far past anything Logic holds.
+    constexpr int64_t far = int64_t{1} << 61;
+    const int64_t from = std::clamp(tickOf(start), -far, far), to = std::clamp(tickOf(end), -far, far);
+    return std::max<int64_t>(1, to - from);
+}
+
 }  // namespace trell::LogicWriter
