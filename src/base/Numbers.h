@@ -19,6 +19,13 @@ inline double roundHalfUp(double x) { return std::floor(x + 0.5); }
 // 2.5 gives 3, -2.5 gives -3.
 inline double roundHalfAway(double x) { return std::round(x); }
 
+// The whole ticks, at `perBeat` to the beat, that lie from `start` to `end` (beats): from the start's nearest tick to
+// the end's, halves to even. A span's length is never rounded apart from its start, so spans that meet between two
+// ticks meet on one. Not finite when either end is not.
+inline double ticksBetween(double start, double end, double perBeat) {
+    return roundHalfEven(end * perBeat) - roundHalfEven(start * perBeat);
+}
+
 // Division that rounds down, and its remainder, which is never negative. The divisor is above 0.
 template <std::signed_integral T>
 constexpr T floorDiv(T value, std::type_identity_t<T> divisor) {

@@ -115,6 +115,55 @@ TEST(ReasonWriter, StartsAClipAtItsEarliestNoteWhereNoEarlierNoteIsInTheWay) {
     EXPECT_THAT(times, ElementsAre(0, 3.5, 3.75, 7.5, 7.5 + 1 / 15360.0));
 }
 
+// A note or clip ends on the tick nearest its end, not its start's tick plus its rounded length: notes and clips that
+// meet between two ticks meet in Reason too, so a repeated key is not held into its next note and the next clip stays
+// on its lane, on the song and where a clip is cut at the song start alike.
+TEST(ReasonWriter, NotesAndClipsThatMeetStillMeet) {
+    struct Case {
+        double clipStart;
+        double clipLength;
+        std::vector<std::pair<double, double>> notes;  // each ends where the next starts
+    };
+    const std::vector<Case> cases{
+        {0, 1.50008, {{0.00004, 1.00004}, {1.00008, 0.5}}},
+        {4.00003, 1.66676, {{0.00002, 0.33337}, {0.33339, 0.33337}, {0.66676, 1}}},
+        {-2.00003, 4.0001, {{2.00006, 1.00004}, {3.0001, 1}}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.clipStart);
+        const Scratch scratch;
+        Project song;
+        auto track = std::make_shared<Track>("Bass", TrackKind::instrument);
+        auto clip = std::make_shared<MidiClip>(each.clipStart, each.clipLength);
+        for (const auto& [time, duration] : each.notes) clip->notes.push_back({.time = time, .duration = duration});
+        auto next = std::make_shared<MidiClip>(each.clipStart + each.clipLength, 1);
+        next->notes.push_back({.time = 0, .duration = 1});
+        track->midiClips = {clip, next};
+        song.tracks = {track};
+        ReasonWriter::write(song, scratch / "Meet.reason");
+
+        const Project back = ReasonReader::read(scratch / "Meet.reason", scratch.path());
+        ASSERT_EQ(back.tracks.size(), 1u);
+        std::vector<std::pair<double, double>> played;  // start and end in the song
+        for (const MidiClipPtr& read : back.tracks[0]->midiClips) {
+            for (const Note& note : read->notes) {
+                played.emplace_back(read->start + note.time, read->start + note.time + note.duration);
+            }
+        }
+        std::ranges::sort(played);
+        ASSERT_EQ(played.size(), each.notes.size() + 1);
+        for (size_t i = 0; i + 2 < played.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(played[i].second, played[i + 1].first, 1e-9);
+        }
+        // Clips that meet share a lane, which may read back as one clip.
+        const std::vector<MidiClipPtr>& clips = back.tracks[0]->midiClips;
+        if (clips.size() == 2) {
+            EXPECT_NEAR(clips[0]->start + clips[0]->length, clips[1]->start, 1e-9);
+        }
+    }
+}
+
 // Reason plays a note stacked exactly on another of its track once, whichever clip or lane holds it: the writer says
 // how many, as the reader does on reading the song back.
 TEST(ReasonWriter, SaysHowManyNotesStackedOnAnotherPlayOnce) {

@@ -26,19 +26,21 @@ FineTick fineTickOf(double beat) {
     return {whole >> 16, static_cast<uint16_t>(whole & 0xFFFF)};
 }
 
-int64_t lengthOf(double beats) {
-    const double ticks = roundHalfEven(beats * Logic::Events::ticksPerBeat);
+namespace {
+
+// Ticks as a length, at least 1: what is not finite or below the range is 1 too.
+int64_t lengthFrom(double ticks) {
     if (!std::isfinite(ticks) || ticks <= -9.2e18) return 1;
     if (ticks >= 9.2e18) return std::numeric_limits<int64_t>::max();
     return std::max<int64_t>(1, static_cast<int64_t>(ticks));
 }
 
+}  // namespace
+
+int64_t lengthOf(double beats) { return lengthFrom(roundHalfEven(beats * Logic::Events::ticksPerBeat)); }
+
 int64_t lengthBetween(double start, double end) {
-    if (!std::isfinite(start) || !std::isfinite(end)) return lengthOf(end - start);
-    // Far enough apart that the difference cannot overflow, and far past anything Logic holds.
-    constexpr int64_t far = int64_t{1} << 61;
-    const int64_t from = std::clamp(tickOf(start), -far, far), to = std::clamp(tickOf(end), -far, far);
-    return std::max<int64_t>(1, to - from);
+    return lengthFrom(ticksBetween(start, end, Logic::Events::ticksPerBeat));
 }
 
 }  // namespace trell::LogicWriter

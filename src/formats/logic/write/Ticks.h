@@ -19,7 +19,7 @@ FineTick fineTickOf(double beat);
 // A length in beats as ticks, at least 1: what is not finite or below the range is 1 too.
 int64_t lengthOf(double beats);
 // What lies from `start` to `end` (beats) as ticks, at least 1: from the tick of the start to the tick of the end, so
-// that spans meeting between two ticks meet on one. What is not finite is `lengthOf` the difference.
+// that spans meeting between two ticks meet on one.
 int64_t lengthBetween(double start, double end);
 
 }  // namespace trell::LogicWriter

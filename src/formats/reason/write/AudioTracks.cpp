@@ -213,7 +213,8 @@ NodePtr audioClip(const TrackRun& run, const Piece& piece, int colour, TrackReco
     Bytes header = run.doc.prototypes.clipHeader->raw;
     if (std::ssize(header) < ClipHeadLayout::size) throw templateIsDamaged();
     storeBytes(header, ClipHeadLayout::start, u32Bytes(std::max<int64_t>(ticksOf(piece.start), 0)));
-    storeBytes(header, ClipHeadLayout::length, u32Bytes(std::max<int64_t>(1, ticksOf(piece.length))));
+    storeBytes(header, ClipHeadLayout::length,
+               u32Bytes(std::max<int64_t>(1, ticksBetween(piece.start, piece.start + piece.length))));
     const std::optional<int> own = clip.color && !clip.color->empty() ? Colours::reasonIndex(clip.color) : std::nullopt;
     setSnicColor(header, colour, own.value_or(colour));
     return std::make_shared<Node>("FORM", "SNIF", Nodes{Node::leaf("SNIC", std::move(header)), source});

@@ -93,6 +93,10 @@ void PastLastTick::warn(std::string_view owner, std::vector<std::string>& warnin
 
 int64_t ticksOf(double beats) { return toInteger<int64_t>(roundHalfEven(beats * ticksPerBeat), "a time in the song"); }
 
+int64_t ticksBetween(double start, double end) {
+    return toInteger<int64_t>(trell::ticksBetween(start, end, ticksPerBeat), "a time in the song");
+}
+
 Bytes vlq(int64_t value) {
     if (value < 0) return {static_cast<uint8_t>(value & 0x7F)};
     std::vector<uint8_t> bytes{static_cast<uint8_t>(value & 0x7F)};
@@ -198,13 +202,14 @@ std::vector<NoteLane> noteLanes(const Track& track, std::vector<std::string>& lo
     int64_t stacked = 0;
     for (const MidiClipPtr& clip : clips) {
         const int64_t start = ticksOf(clip->start);
-        const int64_t end = std::min(addTicks(start, std::max<int64_t>(1, ticksOf(clip->length))), lastTick);
+        const int64_t end = std::min(
+            addTicks(start, std::max<int64_t>(1, ticksBetween(clip->start, clip->start + clip->length))), lastTick);
         std::vector<NoteRecord> notes;  // at song ticks
         for (const Note& note : clip->notes) {
             if (!(note.time > -std::numeric_limits<double>::infinity())) continue;
             const int64_t at = addTicks(start, ticksOf(note.time));
             if (!past.holds(at, PastLastTick::note)) continue;
-            notes.push_back({at, note.key, note.velocity, ticksOf(note.duration)});
+            notes.push_back({at, note.key, note.velocity, ticksBetween(note.time, note.time + note.duration)});
         }
         if (std::max<int64_t>(start, 0) > lastTick) {
             // A clip past the end: its notes are counted above, its controller points here.

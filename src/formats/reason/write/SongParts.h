@@ -18,6 +18,9 @@ inline constexpr int64_t ticksPerBar = 61440;
 
 // Nearest, ties to even; fails for a time that does not fit.
 int64_t ticksOf(double beats);
+// The ticks from `start` to `end` (beats), from the tick of the one to the tick of the other, so that what meets in the
+// song meets in Reason; fails where `ticksOf` does.
+int64_t ticksBetween(double start, double end);
 // Fails when the sum does not fit.
 int64_t addTicks(int64_t a, int64_t b, std::source_location where = std::source_location::current());
 Bytes vlq(int64_t value);
