@@ -782,19 +782,26 @@ TEST(ReasonSXT, MatchesLevelsAndVelocities) {
     EXPECT_EQ(match.median, 0);  // the upper median, 127
 }
 
-TEST(ReasonWriter, PlaysSamplersAsAudioAndWritesTheirNNXTPatches) {
-    const Scratch scratch;
-    Project song;
+// A track 'Piano' that plays a sampler of one half-second sine, with a clip of one note at each start.
+TrackPtr sampledPiano(const Scratch& scratch, std::initializer_list<std::pair<double, int>> notes) {
     auto track = std::make_shared<Track>("Piano", TrackKind::instrument);
     auto piano = std::make_shared<Plugin>("Sampler");
     piano->role = PluginRole::instrument;
     piano->sampler = std::make_shared<Sampler>(writeSineWav(scratch / "samples/c4.wav", 0.5));
-    piano->sampler->tune = 0.6;
     track->channel->plugins.push_back(piano);
-    track->midiClips.push_back(noteClip(60));
-    MidiClipPtr later = noteClip(64);
-    later->start = 8;
-    track->midiClips.push_back(later);
+    for (const auto& [start, key] : notes) {
+        MidiClipPtr clip = noteClip(key);
+        clip->start = start;
+        track->midiClips.push_back(clip);
+    }
+    return track;
+}
+
+TEST(ReasonWriter, PlaysSamplersAsAudioAndWritesTheirNNXTPatches) {
+    const Scratch scratch;
+    Project song;
+    const TrackPtr track = sampledPiano(scratch, {{0, 60}, {8, 64}});
+    track->channel->plugins[0]->sampler->tune = 0.6;
     song.tracks.push_back(track);
     createFolders(scratch / "out");
     const Counts counts = ReasonWriter::write(song, scratch / "out/Song.reason", scratch / "work");
@@ -828,17 +835,8 @@ TEST(ReasonWriter, PlaysSamplersAsAudioAndWritesTheirNNXTPatches) {
 TEST(ReasonWriter, WritesASamplersSilencesAsNoAudio) {
     const Scratch scratch;
     Project song;
-    auto track = std::make_shared<Track>("Piano", TrackKind::instrument);
-    auto piano = std::make_shared<Plugin>("Sampler");
-    piano->role = PluginRole::instrument;
-    piano->sampler = std::make_shared<Sampler>(writeSineWav(scratch / "samples/c4.wav", 0.5));
-    track->channel->plugins.push_back(piano);
-    for (const double start : {0.0, 4.5, 1200.0}) {  // the second close behind the first, the last ten minutes on
-        MidiClipPtr clip = noteClip(60);
-        clip->start = start;
-        track->midiClips.push_back(clip);
-    }
-    song.tracks.push_back(track);
+    // The second close behind the first, the last ten minutes on.
+    song.tracks.push_back(sampledPiano(scratch, {{0, 60}, {4.5, 60}, {1200, 60}}));
     createFolders(scratch / "out");
     const Counts counts = ReasonWriter::write(song, scratch / "out/Song.reason", scratch / "work");
     EXPECT_EQ(counts.at("audio_clips"), 2);
