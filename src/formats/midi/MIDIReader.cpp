@@ -5,22 +5,22 @@
 #include <deque>
 #include <numeric>
 #include <ranges>
-#include <set>
 #include <tuple>
 
 #include "base/ByteReader.h"
 #include "base/Collections.h"
 #include "base/ConversionError.h"
 #include "base/Text.h"
+#include "formats/midi/BendRangeEntries.h"
 #include "formats/midi/Chunks.h"
 #include "formats/midi/Damage.h"
 #include "formats/midi/MIDIFile.h"
 #include "formats/midi/MIDILayout.h"
+#include "formats/midi/SongTexts.h"
 #include "formats/midi/SoundEvents.h"
 #include "model/DAWFormat.h"
 #include "model/SongKey.h"
 #include "platform/FileSystem.h"
-#include "platform/TextEncoding.h"
 
 namespace trell::MIDIFile {
 namespace {
@@ -49,12 +49,6 @@ struct CtlKey {
     bool operator<(const CtlKey& other) const { return order() < other.order(); }
 };
 
-// What data entry set of a channel's pitch-bend range at one beat: its semitones, its cents, or both.
-struct RangeEntry {
-    std::optional<int> semitones;
-    std::optional<int> cents;
-};
-
 // What any track chunk can say about the song as a whole.
 struct SongEvents {
     double division;
@@ -67,7 +61,7 @@ struct SongEvents {
     std::vector<std::string> copyrights;  // as bytes until the file's encoding is known
     // The pitch-bend ranges that registered parameter 0 sets, by channel and beat: a channel's range is every track's
     // that plays the channel, whichever track set it.
-    std::map<int, std::map<double, RangeEntry>> bendRanges;
+    RangeEntries bendRanges;
     int64_t notLaneCount = 0;
     int64_t unendedNotes = 0;
     int64_t programChanges = 0, keyPressure = 0, systemExclusive = 0;
@@ -562,40 +556,6 @@ void addSongEvents(Project& song, SongEvents events) {
     sayWhatWasNotKept(song, events, keyChanges);
 }
 
-// The ranges that a channel's data entry sets in turn. The semitones and the cents are entered apart, and each holds
-// until it is entered again; cents entered alone make a range of their own only where they change it.
-std::vector<BendRangeSetting> rangesInTurn(int channel, const std::map<double, RangeEntry>& entries) {
-    std::vector<BendRangeSetting> ranges;
-    BendRangeSetting range{0, channel, BendRangeSetting::defaultSemitones};
-    for (const auto& [beat, entry] : entries) {
-        const bool changes = entry.semitones || entry.cents.value_or(range.cents) != range.cents;
-        range = {beat, channel, entry.semitones.value_or(range.semitones), entry.cents.value_or(range.cents)};
-        if (changes) ranges.push_back(range);
-    }
-    return ranges;
-}
-
-// A track bends over the ranges set on the channels it plays, where any track set them.
-void giveBendRanges(Project& song, const SongEvents& events) {
-    if (events.bendRanges.empty()) return;
-    for (const TrackPtr& track : song.tracks) {
-        std::set<int> channels;
-        for (const MidiClipPtr& clip : track->midiClips) {
-            for (const Note& note : clip->notes) channels.insert(note.channel);
-            for (const AutomationPtr& lane : clip->automation) {
-                if (lane->target.kind == AutoKind::pitchBend) channels.insert(lane->target.midiChannel);
-            }
-        }
-        for (const int channel : channels) {
-            const auto* entries = findValue(events.bendRanges, channel);
-            if (!entries) continue;
-            append(track->bendRanges, rangesInTurn(channel, *entries));
-        }
-        sortBy(track->bendRanges,
-               [](const BendRangeSetting& setting) { return std::pair(setting.beat, setting.channel); });
-    }
-}
-
 // Each sequence of a type 2 file plays on its own, from its own start at 120 bpm in 4/4 until it says otherwise:
 // they are laid one after another.
 void startSequence(SongEvents& events, double start) {
@@ -607,48 +567,6 @@ void startSequence(SongEvents& events, double start) {
     if (const auto bpm = prevailing(events.tempo); bpm && *bpm != defaultBPM) events.tempo[start] = defaultBPM;
     if (const auto meter = prevailing(events.meter); meter && (meter->num != 4 || meter->den != 4)) {
         events.meter[start] = MeterPoint{start, 4, 4};
-    }
-}
-
-// Text events state no encoding: files from newer programs hold UTF-8, older ones Latin-1, a Windows code page or
-// Shift-JIS. A file's texts share one. `others` are decoded with the song's.
-void decodeTexts(Project& song, const std::vector<std::string*>& others) {
-    std::vector<std::string_view> texts;
-    for (const TrackPtr& track : song.tracks) texts.push_back(track->name);
-    for (const Marker& marker : song.markers) texts.push_back(marker.name);
-    for (const std::string* other : others) texts.push_back(*other);
-    const TextEncoding encoding(texts);
-    if (encoding.name() == "UTF-8") return;
-    for (const TrackPtr& track : song.tracks) {
-        track->name = encoding.decode(track->name);
-        for (const MidiClipPtr& clip : track->midiClips) clip->name = track->name;
-    }
-    for (Marker& marker : song.markers) marker.name = encoding.decode(marker.name);
-    for (std::string* other : others) *other = encoding.decode(*other);
-}
-
-struct UnheldTexts {
-    std::vector<std::string> copyrights;
-    std::map<uint8_t, int64_t> counts;  // by meta type
-};
-
-void reportTexts(Project& song, const UnheldTexts& texts) {
-    if (!texts.copyrights.empty()) {
-        song.lost.push_back(fmt::format("{}: {}", counted(std::ssize(texts.copyrights), "copyright notice"),
-                                        join(texts.copyrights, "; ")));
-    }
-    constexpr std::tuple<uint8_t, std::string_view, std::string_view> kinds[] = {
-        {Meta::instrumentName, "instrument name", " (other than its track's name)"},
-        {Meta::lyric, "lyric", ""},
-        {Meta::text, "text event", ""},
-        {Meta::cuePoint, "cue point", ""},
-        {Meta::programName, "program name", ""},
-        {Meta::deviceName, "device name", ""},
-    };
-    for (const auto& [type, what, which] : kinds) {
-        if (const int64_t* count = findValue(texts.counts, type); count && *count > 0) {
-            song.lost.push_back(counted(*count, what) + std::string(which));
-        }
     }
 }
 
@@ -688,7 +606,7 @@ Project read(const Path& input) {
         song.warnings.push_back(fmt::format("the {} of this type 2 file are laid one after another",
                                             counted(std::ssize(walk.tracks), "sequence")));
     }
-    giveBendRanges(song, events);
+    giveBendRanges(song, events.bendRanges);
     UnheldTexts unheld{std::move(events.copyrights), std::move(events.texts)};
     addSongEvents(song, std::move(events));
     std::vector<std::string*> texts;
