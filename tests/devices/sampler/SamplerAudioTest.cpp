@@ -30,6 +30,20 @@ struct SamplerSong : testing::Test {
         return track;
     }
 
+    // A drum machine whose pads, a kick on key 36 and a snare on 38, choke each other: the song's one track.
+    struct Kit {
+        TrackPtr group, kick, snare;
+    };
+    Kit kickAndSnare() {
+        Kit kit{std::make_shared<Track>("Drums", TrackKind::group), samplerTrack("Kick", {}),
+                samplerTrack("Snare", {})};
+        song.tracks = {kit.group};
+        kit.group->children = {kit.kick, kit.snare};
+        kit.kick->drumPad = DrumPad{36, 69, 1};
+        kit.snare->drumPad = DrumPad{38, 69, 1};
+        return kit;
+    }
+
     SamplerAudio::Rendered render() { return SamplerAudio::plan(song, TempoMap(song.tempo), scratch / "work"); }
     std::vector<std::string> files() const {
         std::vector<std::string> names;
@@ -148,16 +162,10 @@ TEST_F(SamplerSong, FailsWithTheCauseOfAFileItCannotWrite) {
 }
 
 TEST_F(SamplerSong, GivesPadsTheirGroupsNotesAndChokesThem) {
-    auto group = std::make_shared<Track>("Drums", TrackKind::group);
+    const auto [group, kick, snare] = kickAndSnare();
     auto clip = std::make_shared<MidiClip>(0, 8);
     clip->notes = {{0, 0.5, 36}, {0.5, 0.5, 38}};
     group->midiClips.push_back(clip);
-    const TrackPtr kick = samplerTrack("Kick", {});
-    const TrackPtr snare = samplerTrack("Snare", {});
-    song.tracks = {group};
-    group->children = {kick, snare};
-    kick->drumPad = DrumPad{36, 69, 1};
-    snare->drumPad = DrumPad{38, 69, 1};
     const SamplerAudio::Rendered rendered = render();
     ASSERT_THAT(rendered.tracks, SizeIs(2));
     const Track& kickAudio = *rendered.tracks.at(kick->serial());
@@ -285,18 +293,12 @@ TEST_F(SamplerSong, PlaysALauncherClipsLeadInOnceAndThenItsLoop) {
 
 // A pad's sound at the end of a loop is cut by the first note of its choke group in the next pass of the loop.
 TEST_F(SamplerSong, ChokesAPadAtTheNextPassOfALoopAfterALeadIn) {
-    auto group = std::make_shared<Track>("Drums", TrackKind::group);
+    const auto [group, kick, snare] = kickAndSnare();
     auto clip = std::make_shared<MidiClip>(0, 8);
     clip->loop = true;
     clip->loopStart = 4;
     clip->notes = {{0, 0.5, 38}, {5, 0.5, 38}, {6, 0.5, 36}};
     group->slots.emplace(0, Clip(clip));
-    const TrackPtr kick = samplerTrack("Kick", {});
-    const TrackPtr snare = samplerTrack("Snare", {});
-    song.tracks = {group};
-    group->children = {kick, snare};
-    kick->drumPad = DrumPad{36, 69, 1};
-    snare->drumPad = DrumPad{38, 69, 1};
     kick->channel->plugins[0]->sampler->loop = true;
     kick->channel->plugins[0]->sampler->hold = 3;
     const SamplerAudio::Rendered rendered = render();

@@ -292,24 +292,32 @@ TEST(LiveSetConversion, KeepsWhatOnlyLivePlaysOrSaysIt) {
     }
 }
 
+// A set of one scene whose launcher clips are a MIDI clip 'Keys' with the notes and loop given, and an 8-second sine
+// in 'Warped', warped in beats, and in 'Unwarped', played at its own speed in seconds at 120 bpm, each with its loop.
+Path launcherClipsSet(const Scratch& folder, std::string_view name, std::string_view midiLoop, std::string_view notes,
+                      std::string_view warpedLoop, std::string_view unwarpedLoop) {
+    TrackXml keys{.id = "1", .name = "Keys"};
+    keys.sequencer = slots({midiClip(midiLoop, notes)});
+    const Path wav = writeSineWav(folder / "Samples/loop.wav", 8);
+    TrackXml warped{.element = "AudioTrack", .id = "2", .name = "Warped"};
+    warped.sequencer = slots({audioClip(fileRef(wav.string()), warpedLoop, setting("IsWarped", "true"))});
+    TrackXml unwarped{.element = "AudioTrack", .id = "3", .name = "Unwarped"};
+    unwarped.sequencer = slots({audioClip(fileRef(wav.string()), unwarpedLoop, setting("IsWarped", "false"))});
+    SetXml set;
+    set.tracks = {keys, warped, unwarped};
+    set.rest = R"(<Scenes><Scene Id="0"><Name Value="A"/></Scene></Scenes>)";
+    return folder.write(name, asBytes(set.xml()));
+}
+
 // A launcher clip looped over 0-8 with its start marker at 4 launches from 4 and then loops, in every target that
 // holds launcher clips; laid out on a timeline, it plays the same from the start of its scene.
 TEST(LiveSetConversion, LaunchesALoopedClipFromItsStartMarker) {
     const StandInHome home;
     const Scratch folder;
-    TrackXml keys{.id = "1", .name = "Keys"};
-    keys.sequencer = slots({midiClip(
-        loop(0, 8, 4, true), midiNote(0, 1) + midiNote(2, 1) + midiNote(4, 1) + midiNote(6, 1) + midiNote(7, 0.5))});
-    // The same loop of a file, warped in beats, and played at its own speed in seconds at 120 bpm.
-    const Path wav = writeSineWav(folder / "Samples/loop.wav", 8);
-    TrackXml warped{.element = "AudioTrack", .id = "2", .name = "Warped"};
-    warped.sequencer = slots({audioClip(fileRef(wav.string()), loop(0, 8, 4, true), setting("IsWarped", "true"))});
-    TrackXml unwarped{.element = "AudioTrack", .id = "3", .name = "Unwarped"};
-    unwarped.sequencer = slots({audioClip(fileRef(wav.string()), loop(0, 4, 2, true), setting("IsWarped", "false"))});
-    SetXml set;
-    set.tracks = {keys, warped, unwarped};
-    set.rest = R"(<Scenes><Scene Id="0"><Name Value="A"/></Scene></Scenes>)";
-    const Path source = folder.write("Start.als", asBytes(set.xml()));
+    const Path source =
+        launcherClipsSet(folder, "Start.als", loop(0, 8, 4, true),
+                         midiNote(0, 1) + midiNote(2, 1) + midiNote(4, 1) + midiNote(6, 1) + midiNote(7, 0.5),
+                         loop(0, 8, 4, true), loop(0, 4, 2, true));
     const auto expectLaunchedFromFour = [](const Project& song, const std::string& target) {
         ASSERT_THAT(song.tracks, SizeIs(3)) << target;
         const MidiClip& clip = *song.tracks[0]->slots.at(0).midi();
@@ -390,19 +398,9 @@ TEST(LiveSetConversion, KeepsTheSecondsALauncherClipLoopsThroughDAWproject) {
 TEST(LiveSetConversion, PlaysALoopedClipFromAStartMarkerBeforeItsLoop) {
     const StandInHome home;
     const Scratch folder;
-    TrackXml keys{.id = "1", .name = "Keys"};
-    keys.sequencer =
-        slots({midiClip(loop(4, 8, -4, true), midiNote(0, 1) + midiNote(2, 1) + midiNote(4, 1) + midiNote(6, 1))});
-    // The same in a file, warped in beats, and played at its own speed in seconds at 120 bpm.
-    const Path wav = writeSineWav(folder / "Samples/loop.wav", 8);
-    TrackXml warped{.element = "AudioTrack", .id = "2", .name = "Warped"};
-    warped.sequencer = slots({audioClip(fileRef(wav.string()), loop(4, 8, -4, true), setting("IsWarped", "true"))});
-    TrackXml unwarped{.element = "AudioTrack", .id = "3", .name = "Unwarped"};
-    unwarped.sequencer = slots({audioClip(fileRef(wav.string()), loop(2, 4, -2, true), setting("IsWarped", "false"))});
-    SetXml set;
-    set.tracks = {keys, warped, unwarped};
-    set.rest = R"(<Scenes><Scene Id="0"><Name Value="A"/></Scene></Scenes>)";
-    const Path source = folder.write("Lead-in.als", asBytes(set.xml()));
+    const Path source = launcherClipsSet(folder, "Lead-in.als", loop(4, 8, -4, true),
+                                         midiNote(0, 1) + midiNote(2, 1) + midiNote(4, 1) + midiNote(6, 1),
+                                         loop(4, 8, -4, true), loop(2, 4, -2, true));
     const auto expectLeadIn = [](const Project& song, const std::string& target) {
         ASSERT_THAT(song.tracks, SizeIs(3)) << target;
         const MidiClip& clip = *song.tracks[0]->slots.at(0).midi();
