@@ -414,6 +414,26 @@ void warnCutShort(Project& song, const std::vector<Path>& sources) {
     }
 }
 
+// Each playing clip with its span in its file, its transposition and what of its file it takes. A clip that starts
+// before the song is cut at the song's start, or left out where nothing of it is left.
+std::vector<PlannedClip> planClips(const PlayingClips& playing, const TempoMap& tempo, int64_t rate, bool stretch,
+                                   SourceFacts& sourceFacts, FitCounts& fit) {
+    std::vector<PlannedClip> planned;
+    for (auto [track, clip] : playing.clips) {
+        if (clip->start < 0) {
+            clip = fromSongStart(tempo, *clip);
+            ++(clip ? fit.clipsCut : fit.clipsLeftOut);
+            if (!clip) continue;
+        }
+        const SourceSpan span = sourceSpan(tempo, *clip);
+        const bool stretchIt = span.needsStretch && stretch && clip->followsTempo;
+        const Transposition transposition = transpositionOf(*clip);
+        planned.push_back({track, clip, span, transposition,
+                           takeOf(*clip, span, transposition, stretchIt, sourceFacts, rate), stretchIt});
+    }
+    return planned;
+}
+
 }  // namespace
 
 AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path& staging, int64_t rate, bool stretch) {
@@ -429,19 +449,7 @@ AudioClips prepareAudio(Project& song, const Logic::TrackPlan& plan, const Path&
     UniqueNames stems;
     SoundCounts counts{.muted = playing.muted};
     FitCounts fit;
-    std::vector<PlannedClip> planned;
-    for (auto [track, clip] : playing.clips) {
-        if (clip->start < 0) {
-            clip = fromSongStart(tempo, *clip);
-            ++(clip ? fit.clipsCut : fit.clipsLeftOut);
-            if (!clip) continue;
-        }
-        const SourceSpan span = sourceSpan(tempo, *clip);
-        const bool stretchIt = span.needsStretch && stretch && clip->followsTempo;
-        const Transposition transposition = transpositionOf(*clip);
-        planned.push_back({track, clip, span, transposition,
-                           takeOf(*clip, span, transposition, stretchIt, sourceFacts, rate), stretchIt});
-    }
+    std::vector<PlannedClip> planned = planClips(playing, tempo, rate, stretch, sourceFacts, fit);
     const std::map<Path, int64_t> offsets = cutLongSources(planned, sourceFacts, rate);
     Logic::LogicAudio::ClipRenderer renderer(int(rate), sources);
     RenderedCuts cuts(renderer);
